@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/library.h"
+#include "platform/message_box.h"
+#include "platform/module_path.h"
+#include "platform/recursive_lock.h"
+#include "platform/registry.h"
+#include "platform/spin_lock.h"
+#include "platform/ticks.h"
+
+TEST(Platform, OwnModulePathNamesThisExecutable) {
+  char path[2048];
+  std::size_t n = platform::getOwnModulePath(path, sizeof(path));
+  ASSERT_GT(n, 0u);
+  EXPECT_NE(std::string(path).find("platform_test"), std::string::npos);
+  char tiny[4];
+  EXPECT_EQ(platform::getOwnModulePath(tiny, sizeof(tiny)), 0u);
+  EXPECT_EQ(tiny[0], 0);
+}
+
+TEST(Platform, MissingLibraryReportsTheSystemsReason) {
+  std::string error;
+  EXPECT_EQ(platform::loadLibrary("no-such-library-here.bin", &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(platform::findSymbol(nullptr, "x"), nullptr);
+  platform::freeLibrary(nullptr);
+}
+
+TEST(Platform, MessageBoxHookCapturesCaptionAndText) {
+  std::string caption, text;
+  platform::setMessageBoxHook([&](const char* c, const char* t) {
+    caption = c;
+    text = t;
+  });
+  platform::showMessageBox("Korvane", "hello");
+  platform::setMessageBoxHook({});
+  EXPECT_EQ(caption, "Korvane");
+  EXPECT_EQ(text, "hello");
+}
+
+TEST(Platform, RecursiveLockReentersOnItsOwnThreadAndExcludesOthers) {
+  platform::CRecursiveLock lock;
+  lock.enter();
+  lock.enter();
+  bool other = true;
+  std::thread([&] { other = lock.tryEnter(); if (other) lock.leave(); }).join();
+  EXPECT_FALSE(other);
+  lock.leave();
+  lock.leave();
+  std::thread([&] { other = lock.tryEnter(); if (other) lock.leave(); }).join();
+  EXPECT_TRUE(other);
+}
+
+TEST(Platform, SpinLockKeepsACounterExact) {
+  platform::CSpinLock lock;
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        platform::CSpinScope scope(lock);
+        ++counter;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 80000);
+}
+
+TEST(Platform, SleepAdvancesTheTickCount) {
+  std::uint32_t start = platform::tickMs();
+  platform::sleepMs(30);
+  EXPECT_GE(platform::tickMs() - start, 20u);
+}
+
+TEST(Platform, ClipboardHoldsPlainText) {
+  if (!platform::setClipboardText("in 0: <no data>\n")) GTEST_SKIP() << "no clipboard here";
+  EXPECT_EQ(platform::getClipboardText(), "in 0: <no data>\n");
+}
+
+TEST(Platform, MissingRegistryValueReadsEmpty) {
+  EXPECT_EQ(platform::readRegistryString("SOFTWARE\\LumoNoSuchKey", "VSTPluginsPath"), "");
+}
+
+TEST(Platform, LibpngIsLinkedForThisToolchain) {
+  EXPECT_EQ(std::strncmp(png_get_libpng_ver(nullptr), "1.6", 3), 0);
+}
