@@ -76,8 +76,8 @@ TEST(Platform, SpinLockKeepsACounterExact) {
 
 TEST(Platform, SleepAdvancesTheTickCount) {
   std::uint32_t start = platform::tickMs();
-  platform::sleepMs(30);
-  EXPECT_GE(platform::tickMs() - start, 20u);
+  platform::sleepMs(60);
+  EXPECT_GE(platform::tickMs() - start, 30u);  // tick granularity is up to 16 ms
 }
 
 TEST(Platform, ClipboardHoldsPlainText) {
