@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the native build. Usage: bench/run.sh TOP [filter]
+set -euo pipefail
+top="$1"; shift || true
+bin="$top/build/native/bin"
+status=0
+for b in "$bin"/*_bench; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" ${1:+--benchmark_filter="$1"} || status=1
+done
+exit $status
