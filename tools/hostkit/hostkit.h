@@ -2,6 +2,9 @@
 // host calls as a real host does (and records them for tests), drives the dispatcher, processes
 // float blocks, saves and restores chunks. Tests and lumohost drive the deliverables with it
 // exactly the way a host would.
+//
+// Linking hostkit also builds the fixture plug-ins of tests/plugins, so that every program that
+// uses the kit finds them in binDir().
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,10 @@
 #include "vst/aeffect.h"
 
 namespace hostkit {
+
+// Opcodes below this are counted one by one in HostRecord::calls; higher ones share the last
+// slot.
+constexpr int kCountedOpcodes = 64;
 
 // What the plug-in told the host. Filled from any thread.
 struct HostRecord {
@@ -29,8 +36,10 @@ struct HostRecord {
   std::atomic<int> callsDuringEntry{0};   // host calls made before the entry point returned
   std::atomic<int> callsWithNullEffect{0};
   std::atomic<int> wantMidi{0};
+  std::atomic<int> calls[kCountedOpcodes] = {};  // every host call, by opcode
 
   std::vector<Automation> automationSnapshot();
+  int callCount(int opcode) const;
   void clear();
 };
 
@@ -41,12 +50,18 @@ struct HostSettings {
   bool canSizeWindow = true;  // answer to canDo "sizeWindow" and audioMasterSizeWindow
 };
 
+// The host's identity as it answers the plug-in.
+constexpr const char* kHostVendor = "Lumo";
+constexpr const char* kHostProduct = "hostkit";
+constexpr int kHostVendorVersion = 1;
+
 class CPlugin;
 
 // Loads the library at path and calls its entry point (VSTPluginMain, else main). On failure
 // returns null and writes one line to *error: "cannot load FILE: reason", "FILE exports no
 // VST 2.x entry point", "the entry point of FILE returned no effect", "FILE is not a VST 2.x
-// effect (bad magic)".
+// effect (bad magic)". An effect with a bad magic is never called; the library is released in
+// every case.
 std::unique_ptr<CPlugin> load(const std::string& path, std::string* error,
                               const HostSettings& settings = {});
 
@@ -58,6 +73,11 @@ std::string libraryPath(const std::string& baseName);
 
 class CPlugin {
  public:
+  // Events that processEvents hands over without allocating.
+  static constexpr int kEventCapacity = 16384;
+  // Scratch bytes every text is read into.
+  static constexpr int kTextBuffer = 1024;
+
   ~CPlugin();  // closes the effect (effClose) if still open, then frees the library
   CPlugin(const CPlugin&) = delete;
   CPlugin& operator=(const CPlugin&) = delete;
@@ -66,17 +86,21 @@ class CPlugin {
   HostRecord& record() { return mRecord; }
   HostSettings& settings() { return mSettings; }
   const std::string& path() const { return mPath; }
+  bool isResumed() const { return mResumed; }
 
+  // Any opcode; 0 once the effect is closed. effOpen, effMainsChanged and effClose sent this way
+  // are tracked like those of start(), stop() and close().
   vst::intptr dispatch(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
 
-  // The usual start: effOpen, sample rate, block size, resume. stop(): suspend.
+  // The usual start: effOpen (the first time only), sample rate, block size, resume.
+  // stop(): suspend, when resumed.
   void start();
   void stop();
-  void close();  // effClose; the effect is gone afterwards
+  void close();  // suspends when resumed, then effClose; the effect is gone afterwards
 
-  // Texts are read into zeroed scratch buffers far larger than the interface promises, and
-  // terminated by the host.
+  // Texts are read into zeroed scratch buffers of kTextBuffer bytes, far larger than the
+  // interface promises, and terminated by the host: what the plug-in wrote comes back whole.
   std::string effectName();
   std::string productString();
   std::string vendorString();
@@ -88,16 +112,27 @@ class CPlugin {
   std::string programName();
   std::string programNameIndexed(int index, bool* ok = nullptr);
   int canDo(const char* text);
+  // Reads into a zeroed scratch record larger than the interface's 128 bytes; *out gets the
+  // 128 bytes. True when the plug-in answered non-zero.
   bool pinProperties(bool input, int index, vst::VstPinProperties* out);
 
+  // Through the record's function pointers; 0 when the effect has none.
   float getParameter(int index);
   void setParameter(int index, float value);
 
-  // Audio thread.
+  // Audio thread. Never allocates. process() calls processReplacing, or the deprecated
+  // accumulating process into cleared outputs when the effect has no processReplacing.
+  // processDouble() calls processDoubleReplacing only when the effect declares it
+  // (kFlagCanDoubleReplacing); otherwise the outputs are cleared. Buffers hold numInputs and
+  // numOutputs channels of the effect.
   void process(float** inputs, float** outputs, int frames);
   void processDouble(double** inputs, double** outputs, int frames);
+  // Copies the events into the kit's own block and dispatches effProcessEvents; answers the
+  // plug-in's result. Allocates only beyond kEventCapacity events.
   int processEvents(const std::vector<vst::VstMidiEvent>& events);
 
+  // effGetChunk with index 1 for a preset, 0 for a bank; the plug-in's bytes are copied. An
+  // answer below 1 or without data is an empty chunk.
   std::vector<std::uint8_t> getChunk(bool preset = false);
   vst::intptr setChunk(const std::vector<std::uint8_t>& data, bool preset = false);
 
@@ -113,13 +148,24 @@ class CPlugin {
                                            float opt);
   vst::intptr answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                      float opt);
+  std::string readText(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
+                       vst::intptr* result = nullptr);
+  void reserveEvents(std::size_t count);
+  void resizeEditorWindow(int width, int height);  // UI thread; only while capturing
 
   void* mLibrary = nullptr;
   vst::AEffect* mEffect = nullptr;
-  bool mOpen = false;
+  bool mOpen = false;      // the effect exists and has not been closed
+  bool mOpened = false;    // effOpen was sent
+  bool mResumed = false;   // effMainsChanged 1 was sent last
+  void* mEditorWindow = nullptr;  // the capture window while captureEditor runs
   std::string mPath;
   HostSettings mSettings;
   HostRecord mRecord;
+  // What effProcessEvents gets: the events, and a VstEvents block in pointer-sized words (the
+  // count and reserved word, then one pointer per event).
+  std::vector<vst::VstMidiEvent> mEvents;
+  std::vector<vst::intptr> mEventBlock;
 };
 
 }  // namespace hostkit
