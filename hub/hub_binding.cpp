@@ -1,0 +1,200 @@
+#include "hub/hub_binding.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/library.h"
+#include "platform/message_box.h"
+#include "platform/module_path.h"
+
+std::string hubPathBeside(const char* modulePath, char separator, const char* extension) {
+  if (!modulePath || !extension) return std::string();
+  const char* last = std::strrchr(modulePath, separator);
+  if (!last) return std::string();
+  std::string path(modulePath, static_cast<std::size_t>(last - modulePath) + 1);
+  path += kHubBaseName;
+  path += extension;
+  return path;
+}
+
+std::string composeSetupError(int kind, const char* text) {
+  static const char* const kKindTexts[] = {
+      "Not enough memory.",
+      "Invalid memory deallocation.",
+      "Null pointer problem.",
+      "No audio buffer allocated.",
+      "The bundled dynamic library is missing.",
+      "Unable to initialize this instance.",
+  };
+  std::string message;
+  if (kind >= 0 && kind < 6) message = kKindTexts[kind];
+  message += ' ';
+  message += text ? text : "";
+  message += " - Please contact Korvane technical support.";
+  return message;
+}
+
+void reportSetupError(int kind, const char* caption, const char* text) {
+  platform::showMessageBox(caption, composeSetupError(kind, text).c_str());
+}
+
+bool CHubBinding::load(const char* caption, const char* failingText) {
+  char own[2048];
+  platform::getOwnModulePath(own, sizeof(own));
+  return loadFrom(hubPathBeside(own, platform::pathSeparator(), platform::libraryExtension()),
+                  caption, failingText);
+}
+
+bool CHubBinding::loadFrom(const std::string& path, const char* caption,
+                           const char* failingText) {
+  release();
+  void* library = path.empty() ? nullptr : platform::loadLibrary(path.c_str());
+  HubEntry entry = nullptr;
+  if (library) {
+    // The entry comes back as a data pointer from the loader; it is the hub's function.
+    entry = reinterpret_cast<HubEntry>(platform::findSymbol(library, kHubEntryName));
+  }
+  if (entry) {
+    HubRecord query{};
+    if (entry(HubVersion, 0, query).w2 != kHubVersionValue) entry = nullptr;
+  }
+  if (!entry) {
+    platform::freeLibrary(library);
+    reportSetupError(4, caption, failingText);
+    return false;
+  }
+  mLibrary = library;
+  mEntry = entry;
+  mPath = path;
+  return true;
+}
+
+void CHubBinding::release() {
+  mEntry = nullptr;
+  platform::freeLibrary(mLibrary);
+  mLibrary = nullptr;
+  mPath.clear();
+}
+
+HubRecord CHubBinding::call(int command, int set, const HubRecord& record) const {
+  if (!mEntry) return record;
+  return mEntry(command, set, record);
+}
+
+namespace {
+
+HubRecord slotRecord(std::int32_t slot) {
+  HubRecord r{};
+  r.w1 = slot;
+  return r;
+}
+
+HubRecord numberRecord(std::int32_t number) {
+  HubRecord r{};
+  r.w5 = number;
+  return r;
+}
+
+}  // namespace
+
+int CHubBinding::version() const {
+  // Unbound: 0, which no hub answers.
+  return mEntry ? call(HubVersion, 0, HubRecord{}).w2 : 0;
+}
+
+int CHubBinding::clientCount() const { return call(HubClientCount, 0, HubRecord{}).w3; }
+
+void CHubBinding::setClientCount(int count) const {
+  HubRecord r{};
+  r.w3 = count;
+  call(HubClientCount, 1, r);
+}
+
+int CHubBinding::controlCount() const { return call(HubControlCount, 0, HubRecord{}).w4; }
+
+void CHubBinding::setControlCount(int count) const {
+  HubRecord r{};
+  r.w4 = count;
+  call(HubControlCount, 1, r);
+}
+
+bool CHubBinding::clientSlotTaken(int slot) const {
+  return call(HubClientSlotTaken, 0, slotRecord(slot)).w5 != 0;
+}
+
+void CHubBinding::setClientSlotTaken(int slot, bool taken) const {
+  HubRecord r = slotRecord(slot);
+  r.w5 = taken ? 1 : 0;
+  call(HubClientSlotTaken, 1, r);
+}
+
+bool CHubBinding::controlSlotTaken(int slot) const {
+  return call(HubControlSlotTaken, 0, slotRecord(slot)).w6 != 0;
+}
+
+void CHubBinding::setControlSlotTaken(int slot, bool taken) const {
+  HubRecord r = slotRecord(slot);
+  r.w6 = taken ? 1 : 0;
+  call(HubControlSlotTaken, 1, r);
+}
+
+int CHubBinding::clientOwner(int number) const {
+  if (!mEntry) return -1;
+  return call(HubClientOwner, 0, slotRecord(number)).w7;
+}
+
+void CHubBinding::setClientOwner(int number, int controlNumber) const {
+  HubRecord r = slotRecord(number);
+  r.w7 = controlNumber;
+  call(HubClientOwner, 1, r);
+}
+
+CPluginBase* CHubBinding::clientObject(int slot) const {
+  return reinterpret_cast<CPluginBase*>(call(HubClientObject, 0, slotRecord(slot)).w9);
+}
+
+void CHubBinding::setClientObject(int slot, CPluginBase* object) const {
+  HubRecord r = slotRecord(slot);
+  r.w9 = reinterpret_cast<std::intptr_t>(object);
+  call(HubClientObject, 1, r);
+}
+
+CPluginBase* CHubBinding::controlObject(int slot) const {
+  return reinterpret_cast<CPluginBase*>(call(HubControlObject, 0, slotRecord(slot)).w10);
+}
+
+void CHubBinding::setControlObject(int slot, CPluginBase* object) const {
+  HubRecord r = slotRecord(slot);
+  r.w10 = reinterpret_cast<std::intptr_t>(object);
+  call(HubControlObject, 1, r);
+}
+
+void CHubBinding::lock() const { call(HubLock, 1, HubRecord{}); }
+
+void CHubBinding::unlock() const { call(HubLock, 0, HubRecord{}); }
+
+void CHubBinding::lockClient(int number) const { call(HubClientLock, 1, numberRecord(number)); }
+
+void CHubBinding::unlockClient(int number) const {
+  call(HubClientLock, 0, numberRecord(number));
+}
+
+bool CHubBinding::clientLinked(int number) const {
+  return call(HubClientLinked, 0, numberRecord(number)).w8 != 0;
+}
+
+void CHubBinding::setClientLinked(int number, bool linked) const {
+  HubRecord r = numberRecord(number);
+  r.w8 = linked ? 1 : 0;
+  call(HubClientLinked, 1, r);
+}
+
+bool CHubBinding::clientBusy(int number) const {
+  return call(HubClientBusy, 0, numberRecord(number)).w8 != 0;
+}
+
+void CHubBinding::setClientBusy(int number, bool busy) const {
+  HubRecord r = numberRecord(number);
+  r.w8 = busy ? 1 : 0;
+  call(HubClientBusy, 1, r);
+}

@@ -1,0 +1,80 @@
+// CHubBinding: one plug-in object's handle on the hub library LumoSys, loaded from the folder of
+// the plug-in's own module, with a typed wrapper for each hub command.
+//
+// Every wrapper is safe on an unbound object: reads answer 0 (an owner -1, an object null) and
+// writes do nothing. Slots and numbers are checked by the hub itself.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "hub/hub_record.h"
+#include "platform/realtime.h"
+
+class CPluginBase;
+
+// The hub's full file name beside modulePath: everything up to and including the last
+// separator, then "LumoSys" and extension. Empty when modulePath holds no separator (the hub is
+// never looked for on the search path).
+std::string hubPathBeside(const char* modulePath, char separator, const char* extension);
+
+// The message of a set-up failure: the kind's text, a space, text, then the support line.
+// Kinds outside 0..5 contribute no kind text.
+std::string composeSetupError(int kind, const char* text);
+// Shows it in a message box under caption (the box returns when closed).
+void reportSetupError(int kind, const char* caption, const char* text);
+
+class CHubBinding {
+ public:
+  CHubBinding() = default;
+  ~CHubBinding() { release(); }
+  CHubBinding(const CHubBinding&) = delete;
+  CHubBinding& operator=(const CHubBinding&) = delete;
+
+  // ---- UI thread, construction and destruction
+  // Binds the hub beside the own module. On failure (no such file, no entry, another version)
+  // reports error 4 with failingText under caption and returns false; nothing stays loaded.
+  bool load(const char* caption, const char* failingText);
+  // The same for an explicit file.
+  bool loadFrom(const std::string& path, const char* caption, const char* failingText);
+  void release();
+  bool isLoaded() const { return mEntry != nullptr; }
+  const std::string& path() const { return mPath; }
+
+  // ---- any thread: the raw entry (record returned unchanged when unbound)
+  HubRecord call(int command, int set, const HubRecord& record) const LUMO_REALTIME;
+
+  // ---- UI thread (registration runs under lock())
+  int version() const;
+  int clientCount() const;
+  void setClientCount(int count) const;
+  int controlCount() const;
+  void setControlCount(int count) const;
+  bool clientSlotTaken(int slot) const;
+  void setClientSlotTaken(int slot, bool taken) const;
+  bool controlSlotTaken(int slot) const;
+  void setControlSlotTaken(int slot, bool taken) const;
+  void setClientOwner(int number, int controlNumber) const;
+  void setClientObject(int slot, CPluginBase* object) const;
+  void setControlObject(int slot, CPluginBase* object) const;
+  // The global lock; blocks until acquired; recursive.
+  void lock() const;
+  void unlock() const;
+
+  // ---- any thread, audio threads included: never blocks in the OS
+  int clientOwner(int number) const LUMO_REALTIME;
+  CPluginBase* clientObject(int slot) const LUMO_REALTIME;
+  CPluginBase* controlObject(int slot) const LUMO_REALTIME;
+  // The per-Client-number spin lock; held for a few hub calls, never across a call elsewhere.
+  void lockClient(int number) const LUMO_REALTIME;
+  void unlockClient(int number) const LUMO_REALTIME;
+  bool clientLinked(int number) const LUMO_REALTIME;
+  void setClientLinked(int number, bool linked) const LUMO_REALTIME;
+  bool clientBusy(int number) const LUMO_REALTIME;
+  void setClientBusy(int number, bool busy) const LUMO_REALTIME;
+
+ private:
+  void* mLibrary = nullptr;
+  HubEntry mEntry = nullptr;
+  std::string mPath;
+};

@@ -1,0 +1,450 @@
+#include "hub/instance_registry.h"
+
+#include "framework/plugin_base.h"
+#include "platform/module_path.h"
+#include "platform/library.h"
+#include "platform/ticks.h"
+
+namespace {
+
+// Holds the hub's global lock for a scope.
+class CHubLockScope {
+ public:
+  explicit CHubLockScope(const CHubBinding& hub) : mHub(hub) { mHub.lock(); }
+  ~CHubLockScope() { mHub.unlock(); }
+  CHubLockScope(const CHubLockScope&) = delete;
+  CHubLockScope& operator=(const CHubLockScope&) = delete;
+
+ private:
+  const CHubBinding& mHub;
+};
+
+}  // namespace
+
+CInstanceRegistry::CInstanceRegistry(CPluginBase* owner, InstanceKind kind)
+    : mOwner(owner), mKind(kind) {}
+
+CInstanceRegistry::~CInstanceRegistry() { close(); }
+
+const char* CInstanceRegistry::caption() const {
+  return isControl() ? "Korvane: LumoControl" : "Korvane: LumoClient";
+}
+
+const char* CInstanceRegistry::loadDllText() const {
+  return isControl() ? "CPlugin::LoadDll" : "CPluginClient::LoadDll";
+}
+
+const char* CInstanceRegistry::constructorText() const {
+  return isControl() ? "CPlugin::CPlugin" : "CPluginClient::CPluginClient";
+}
+
+// ---- set-up and shut-down
+
+void CInstanceRegistry::open() {
+  char own[2048];
+  platform::getOwnModulePath(own, sizeof(own));
+  openWith(hubPathBeside(own, platform::pathSeparator(), platform::libraryExtension()));
+}
+
+void CInstanceRegistry::openWith(const std::string& hubPath) {
+  if (!mHub.loadFrom(hubPath, caption(), loadDllText())) {
+    reportSetupError(5, caption(), constructorText());
+    throw 5;
+  }
+  registerInstance();
+}
+
+void CInstanceRegistry::close() {
+  if (isRegistered()) unregisterInstance();
+  mHub.release();
+}
+
+// ---- the hub's per-kind commands
+
+int CInstanceRegistry::capacity() const {
+  return isControl() ? hubmsg::kMaxControls : hubmsg::kMaxClients;
+}
+
+int CInstanceRegistry::otherCapacity() const {
+  return isControl() ? hubmsg::kMaxClients : hubmsg::kMaxControls;
+}
+
+int CInstanceRegistry::ownCount() const {
+  return isControl() ? mHub.controlCount() : mHub.clientCount();
+}
+
+void CInstanceRegistry::setOwnCount(int count) const {
+  if (isControl()) {
+    mHub.setControlCount(count);
+  } else {
+    mHub.setClientCount(count);
+  }
+}
+
+bool CInstanceRegistry::ownSlotTaken(int slot) const {
+  return isControl() ? mHub.controlSlotTaken(slot) : mHub.clientSlotTaken(slot);
+}
+
+void CInstanceRegistry::setOwnSlotTaken(int slot, bool taken) const {
+  if (isControl()) {
+    mHub.setControlSlotTaken(slot, taken);
+  } else {
+    mHub.setClientSlotTaken(slot, taken);
+  }
+}
+
+CPluginBase* CInstanceRegistry::object(bool control, int slot) const {
+  return control ? mHub.controlObject(slot) : mHub.clientObject(slot);
+}
+
+void CInstanceRegistry::setOwnObject(int slot, CPluginBase* published) const {
+  if (isControl()) {
+    mHub.setControlObject(slot, published);
+  } else {
+    mHub.setClientObject(slot, published);
+  }
+}
+
+int CInstanceRegistry::ownNumberAt(int slot) const {
+  return isControl() ? mNumbering.controlNumber(slot) : mNumbering.clientNumber(slot);
+}
+
+void CInstanceRegistry::setOwnNumberAt(int slot, int number) {
+  if (isControl()) {
+    mNumbering.setControlNumber(slot, number);
+  } else {
+    mNumbering.setClientNumber(slot, number);
+  }
+}
+
+int CInstanceRegistry::findOwnSlot(int number) const {
+  return isControl() ? mNumbering.findControlSlot(number) : mNumbering.findClientSlot(number);
+}
+
+// ---- registration
+
+bool CInstanceRegistry::requestNumbering(CPluginBase* target, int index, bool toControl) {
+  unsigned char message[hubmsg::kNumberingSize];
+  mNumbering.writeTo(message);
+  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering,
+                                              index, toControl ? 1 : 0});
+  if (!target->answerGet(message)) return false;
+  // A block naming numbers out of range is not taken; the instance keeps its own.
+  return mNumbering.takeOver(message, true);
+}
+
+bool CInstanceRegistry::requestLinkTable(CPluginBase* target, int index) {
+  unsigned char message[hubmsg::kLinkTableSize];
+  mLinkTable.writeTo(message);
+  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kGetLinkTable,
+                                              index, 1});
+  if (!target->answerGet(message)) return false;
+  return mLinkTable.takeOver(message);
+}
+
+void CInstanceRegistry::registerInstance() {
+  CHubLockScope hubLock(mHub);
+  mSlot.store(-1, std::memory_order_release);
+  const int slots = capacity();
+  if (ownCount() >= slots) {
+    mBlocked.store(true, std::memory_order_release);
+    return;
+  }
+
+  if (!takeSlotAndNumber()) return;
+  putNumbering(true, true);
+}
+
+bool CInstanceRegistry::takeSlotAndNumber() {
+  platform::CLockScope own(mOwnLock);
+  const int slots = capacity();
+  if (mHub.clientCount() == 0 && mHub.controlCount() == 0) {
+    mHub.setClientCount(0);
+    mHub.setControlCount(0);
+  }
+  const int count = ownCount() + 1;
+  setOwnCount(count);
+  int slot = -1;
+  for (int i = 0; i < slots; ++i) {
+    if (!ownSlotTaken(i)) {
+      slot = i;
+      setOwnSlotTaken(i, true);
+      break;
+    }
+  }
+
+  bool obtained = false;
+  if (slot >= 0) {
+    if (count >= 2) {
+      for (int j = 0; j < slots && !obtained; ++j) {
+        if (j == slot) continue;
+        if (CPluginBase* other = object(isControl(), j)) {
+          obtained = requestNumbering(other, j, isControl());
+          if (obtained && isControl()) requestLinkTable(other, j);
+          break;  // the first published one answers, or none does
+        }
+      }
+    }
+    // From the other kind: its first published slot. (Slot 0 alone is not enough: when its
+    // instance has closed, a fresh block would wipe every other number of that kind.)
+    const int otherCount = isControl() ? mHub.clientCount() : mHub.controlCount();
+    if (!obtained && otherCount != 0) {
+      for (int j = 0; j < otherCapacity(); ++j) {
+        if (CPluginBase* other = object(!isControl(), j)) {
+          obtained = requestNumbering(other, j, !isControl());
+          break;
+        }
+      }
+    }
+    if (isControl() && (slot == 0 || obtained)) mNumbering.setReserved(slot);
+  }
+
+  if (slot < 0 || (slot != 0 && !obtained)) {
+    // No room, or no block to number from: stay out, and leave the hub as it was.
+    if (slot >= 0) setOwnSlotTaken(slot, false);
+    setOwnCount(count - 1);
+    mNumber.store(0, std::memory_order_release);
+    mBlocked.store(true, std::memory_order_release);
+    return false;
+  }
+
+  int number = isControl() ? mNumbering.smallestFreeControlNumber()
+                           : mNumbering.smallestFreeClientNumber();
+  if (number < 0) number = slot;
+  setOwnNumberAt(slot, number);
+  mNumber.store(number, std::memory_order_release);
+  mSlot.store(slot, std::memory_order_release);
+  mNumbering.setTailReserved(0);
+  setOwnObject(slot, mOwner);
+  mRegistered.store(true, std::memory_order_release);
+  return true;
+}
+
+void CInstanceRegistry::unregisterInstance() {
+  CHubLockScope hubLock(mHub);
+  const int slot = mSlot.load(std::memory_order_acquire);
+  {
+    platform::CLockScope own(mOwnLock);
+    setOwnSlotTaken(slot, false);
+    setOwnObject(slot, nullptr);
+    const int count = ownCount();
+    setOwnCount(count > 0 ? count - 1 : 0);
+    mNumbering.setTailReserved(0);
+    setOwnNumberAt(slot, -1);
+  }
+  putNumbering(true, true);
+  mRegistered.store(false, std::memory_order_release);
+  mSlot.store(-1, std::memory_order_release);
+}
+
+// ---- broadcasts
+
+void CInstanceRegistry::putNumbering(bool ownKind, bool otherKind) {
+  unsigned char message[hubmsg::kNumberingSize];
+  {
+    platform::CLockScope own(mOwnLock);
+    mNumbering.writeTo(message);
+  }
+  const int self = mSlot.load(std::memory_order_acquire);
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool toOwnKind = pass == 0;
+    if (toOwnKind ? !ownKind : !otherKind) continue;
+    const bool toControl = toOwnKind == isControl();
+    const int slots = toControl ? hubmsg::kMaxControls : hubmsg::kMaxClients;
+    for (int i = 0; i < slots; ++i) {
+      if (toOwnKind && i == self) continue;
+      hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kPutNumbering,
+                                                  i, toControl ? 1 : 0});
+      routePut(message);
+    }
+  }
+}
+
+void CInstanceRegistry::putNumberingToAll() {
+  CHubLockScope hubLock(mHub);
+  putNumbering(true, true);
+}
+
+void CInstanceRegistry::putNumberingToControls() {
+  CHubLockScope hubLock(mHub);
+  putNumbering(isControl(), !isControl());
+}
+
+void CInstanceRegistry::putLinkTableToControls() {
+  unsigned char message[hubmsg::kLinkTableSize];
+  {
+    platform::CLockScope own(mOwnLock);
+    mLinkTable.writeTo(message);
+  }
+  const int self = isControl() ? mSlot.load(std::memory_order_acquire) : -1;
+  for (int i = 0; i < hubmsg::kMaxControls; ++i) {
+    if (i == self) continue;
+    hubmsg::writeHeader(message,
+                        hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kPutLinkTable, i, 1});
+    routePut(message);
+  }
+}
+
+void CInstanceRegistry::sendRenumber(int mode, int oldNumber, int newNumber) {
+  CHubLockScope hubLock(mHub);
+  unsigned char message[hubmsg::kRenumberSize];
+  for (int i = 0; i < capacity(); ++i) {
+    hubmsg::writeRenumber(message, i, isControl() ? 1 : 0, mode, oldNumber, newNumber);
+    routePut(message);
+  }
+}
+
+// ---- messages
+
+bool CInstanceRegistry::routePut(void* message) {
+  if (!message) return true;
+  const hubmsg::Header header = hubmsg::readHeader(message);
+  if (!hubmsg::isRoutable(header, true)) return false;
+  CPluginBase* target = object(header.toControl == 1, header.index);
+  return target && target->acceptPut(message);
+}
+
+bool CInstanceRegistry::routeGet(void* message) {
+  if (!message) return true;
+  const hubmsg::Header header = hubmsg::readHeader(message);
+  if (!hubmsg::isRoutable(header, false)) return false;
+  CPluginBase* target = object(header.toControl == 1, header.index);
+  return target && target->answerGet(message);
+}
+
+bool CInstanceRegistry::addressedHere(const hubmsg::Header& header) const {
+  return isRegistered() && header.toControl == (isControl() ? 1 : 0) &&
+         header.index == mSlot.load(std::memory_order_acquire);
+}
+
+bool CInstanceRegistry::answerGet(void* message) {
+  if (!message) return true;
+  const hubmsg::Header header = hubmsg::readHeader(message);
+  if (header.size != hubmsg::sizeOfKind(header.kind) || !addressedHere(header)) return false;
+  platform::CLockScope own(mOwnLock);
+  if (header.kind == hubmsg::kGetNumbering) {
+    mNumbering.writeTo(message);
+    return true;
+  }
+  if (header.kind == hubmsg::kGetLinkTable) {
+    mLinkTable.writeTo(message);
+    return true;
+  }
+  return false;
+}
+
+PutResult CInstanceRegistry::acceptPut(void* message) {
+  if (!message) return PutResult::kAccepted;
+  const hubmsg::Header header = hubmsg::readHeader(message);
+  if (header.size != hubmsg::sizeOfKind(header.kind) || !addressedHere(header)) {
+    return PutResult::kRefused;
+  }
+  switch (header.kind) {
+    case hubmsg::kPutNumbering: {
+      platform::CLockScope own(mOwnLock);
+      return mNumbering.takeOver(message, true) ? PutResult::kAccepted : PutResult::kRefused;
+    }
+    case hubmsg::kPutLinkTable: {
+      if (!isControl()) return PutResult::kAccepted;  // a Client keeps its zero table
+      platform::CLockScope own(mOwnLock);
+      return mLinkTable.takeOver(message) ? PutResult::kLinkTableTaken : PutResult::kRefused;
+    }
+    case hubmsg::kRenumber:
+      return renumber(message);
+    default:
+      return PutResult::kRefused;
+  }
+}
+
+PutResult CInstanceRegistry::renumber(const void* message) {
+  const std::int32_t mode = hubmsg::readWord(message, hubmsg::kModeOffset);
+  const std::int32_t oldNumber = hubmsg::readWord(message, hubmsg::kOldNumberOffset);
+  const std::int32_t newNumber = hubmsg::readWord(message, hubmsg::kNewNumberOffset);
+  const int numbers = capacity();
+  if ((mode != hubmsg::kRenumberSet && mode != hubmsg::kRenumberSwap) || oldNumber < 0 ||
+      oldNumber >= numbers || newNumber < 0 || newNumber >= numbers) {
+    return PutResult::kRefused;
+  }
+  platform::CLockScope own(mOwnLock);
+  const int i = findOwnSlot(oldNumber);
+  if (i < 0) return PutResult::kAccepted;
+  if (mode == hubmsg::kRenumberSet) {
+    setOwnNumberAt(i, newNumber);
+    if (i == mSlot.load(std::memory_order_acquire)) {
+      mNumber.store(newNumber, std::memory_order_release);
+    }
+    return PutResult::kRenumbered;
+  }
+  const int d = findOwnSlot(newNumber);
+  if (d < 0) return PutResult::kAccepted;
+  setOwnNumberAt(d, oldNumber);
+  setOwnNumberAt(i, newNumber);
+  const int mine = mNumber.load(std::memory_order_acquire);
+  if (mine == oldNumber) {
+    mNumber.store(newNumber, std::memory_order_release);
+  } else if (mine == newNumber) {
+    mNumber.store(oldNumber, std::memory_order_release);
+  }
+  return PutResult::kRenumbered;
+}
+
+// ---- the link hand-shake
+
+bool CInstanceRegistry::detachClient(int number, unsigned maxWaitMs) const {
+  // Under the Client's spin lock, so that a Client's link check either ran before (and holds
+  // busy, which the wait below sees) or runs after (and finds the link gone).
+  mHub.lockClient(number);
+  mHub.setClientLinked(number, false);
+  mHub.unlockClient(number);
+  const std::uint32_t start = platform::tickMs();
+  while (mHub.clientBusy(number)) {
+    if (platform::tickMs() - start >= maxWaitMs) return false;
+    platform::sleepMs(10);
+  }
+  return true;
+}
+
+bool CInstanceRegistry::tellClientLink(int lastLink, int newLink, unsigned maxWaitMs) {
+  if (newLink == lastLink) return true;
+  bool idle = true;
+  if (lastLink > 0 && lastLink <= hubmsg::kMaxClients) {
+    idle = detachClient(lastLink - 1, maxWaitMs);
+  }
+  if (newLink > 0 && newLink <= hubmsg::kMaxClients) {
+    const int n = newLink - 1;
+    if (!detachClient(n, maxWaitMs)) return false;
+    mHub.setClientOwner(n, number());
+    mHub.setClientLinked(n, true);
+  } else if (lastLink > 0 && lastLink <= hubmsg::kMaxClients) {
+    mHub.setClientOwner(lastLink - 1, -1);
+  }
+  return idle;
+}
+
+CInstanceRegistry::LinkedCall CInstanceRegistry::beginLinkedCall() {
+  LinkedCall call;
+  if (!mRegistered.load(std::memory_order_acquire)) return call;
+  const int n = mNumber.load(std::memory_order_acquire);
+  mHub.lockClient(n);
+  bool linked = mHub.clientLinked(n);
+  if (linked && mHub.clientBusy(n)) {
+    linked = false;
+  } else if (linked) {
+    mHub.setClientBusy(n, true);
+  }
+  mHub.unlockClient(n);
+  if (!linked) return call;
+  const int slot = mNumbering.findControlSlot(mHub.clientOwner(n));
+  CPluginBase* control = slot >= 0 ? mHub.controlObject(slot) : nullptr;
+  if (!control) {
+    mHub.setClientBusy(n, false);
+    return call;
+  }
+  call.control = control;
+  call.number = n;
+  return call;
+}
+
+void CInstanceRegistry::endLinkedCall(const LinkedCall& call) {
+  if (call.control) mHub.setClientBusy(call.number, false);
+}
