@@ -164,13 +164,13 @@ inline std::string longText(char first, int length) {
   return text;
 }
 
-// ---- fx_hostcalls: from its entry point, audioMasterVersion with a null effect and with its
-// effect, then audioMasterGetSampleRate and audioMasterGetProductString; from effOpen,
-// audioMasterVersion, audioMasterGetSampleRate, audioMasterGetBlockSize,
-// audioMasterGetVendorString, audioMasterGetProductString, audioMasterCanDo "sizeWindow",
-// audioMasterAutomate (0, 0.25) and audioMasterIOChanged. Journal lines
-// "host entry|open version|rate|block|vendor|product|canDo|automate|ioChanged ANSWER", texts as
-// the answer where a text was asked for.
+// ---- fx_hostcalls: from its entry point it asks audioMasterVersion with a null effect
+// ("nullVersion") and with its effect ("version"), then audioMasterGetSampleRate ("rate") and
+// audioMasterGetProductString ("product"); from effOpen "version", "rate",
+// audioMasterGetBlockSize ("block"), audioMasterGetVendorString ("vendor"), "product",
+// audioMasterCanDo "sizeWindow" ("canDo"), audioMasterAutomate (0, 0.25) ("automate") and
+// audioMasterIOChanged ("ioChanged"). Each answer is journaled as "host entry|open WHAT ANSWER",
+// a text answer in double quotes.
 constexpr vst::int32 kHostCallsId = vst::fourCC('L', 'f', 'H', 'c');
 
 // ---- fx_noreplacing: process adds in * 1 into the outputs.

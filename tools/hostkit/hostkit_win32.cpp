@@ -13,7 +13,9 @@ namespace hostkit {
 namespace {
 
 const char kWindowClass[] = "LumoHostkitEditorHost";
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+// A frameless window: a captioned one cannot be narrower than its caption buttons, and the
+// capture must be exactly the editor's size.
+constexpr DWORD kWindowStyle = WS_POPUP;
 constexpr int kIdleMs = 20;
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
