@@ -13,6 +13,7 @@
 #include "tests/plugins/fixtures.h"
 #include "tests/unit/hosting/hosting_test_support.h"
 #include "tests/unit/hosting/probe/probe_protocol.h"
+#include "tests/unit/hosting/test_owner.h"
 
 using hostingtest::command;
 using hostingtest::libraryPath;
@@ -338,6 +339,21 @@ TEST(HostedProcess, HostCallsFromProcessingAreAnsweredInPlace) {
   EXPECT_EQ(command(plugin->GetEffect(), probe::kCmdProcessCalls), 4);
   for (int i = 0; i < 256; ++i) ASSERT_FLOAT_EQ(out.data[1][i], right(i) * 2);
   EXPECT_FALSE(plugin->IsEditorOpen());
+}
+
+TEST(HostedProcess, AutomationFromTheAudioThreadReachesTheOwner) {
+  auto owner = std::make_unique<CTestOwner>();
+  auto plugin = std::make_unique<CHostedPlugin>(6, owner.get());
+  ASSERT_EQ(plugin->Load(libraryPath("hosting_probe_audiothread_2in_2out").c_str(), false),
+            kHostedOk);
+  Block in(2, 64, true);
+  Block out(2, 64, false);
+  plugin->Process(in.pointers.data(), out.pointers.data(), 2, 2, 64);
+  plugin->Process(in.pointers.data(), out.pointers.data(), 2, 2, 64);
+  ASSERT_EQ(owner->automations.load(), 2);
+  EXPECT_EQ(owner->automation[1].row, 6);
+  EXPECT_EQ(owner->automation[1].index, 0);
+  EXPECT_EQ(owner->automation[1].value, 0.75f);
 }
 
 }  // namespace

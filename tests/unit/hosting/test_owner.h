@@ -1,0 +1,46 @@
+// An owner for hosted plug-ins that records what it is told, in fixed arrays so that it may be
+// told from the audio thread too.
+#pragma once
+
+#include <atomic>
+
+#include "framework/plugin_base.h"
+
+class CTestOwner : public CPluginBase {
+ public:
+  static constexpr int kMaxNotes = 64;
+  struct Automation {
+    int row;
+    int index;
+    float value;
+  };
+  struct EditorState {
+    int row;
+    int open;
+  };
+
+  double rate = 44100.0;
+  Automation automation[kMaxNotes] = {};
+  std::atomic<int> automations{0};
+  EditorState editorStates[kMaxNotes] = {};
+  int editorStateCount = 0;
+
+  double getSampleRate() override { return rate; }
+  void hostedParameterChanged(int row, int index, float value) override {
+    int n = automations.load(std::memory_order_relaxed);
+    if (n < kMaxNotes) automation[n] = {row, index, value};
+    automations.store(n + 1, std::memory_order_release);
+  }
+  void editorStateChanged(int row, int open) override {
+    if (editorStateCount < kMaxNotes) editorStates[editorStateCount] = {row, open};
+    ++editorStateCount;
+  }
+
+  CParamContainer* getParamContainer() override { return nullptr; }
+  bool getEffectName(char* text) override {
+    text[0] = 0;
+    return false;
+  }
+  void onSuspendChanged(bool) override {}
+  void processAudio(void**, void**, int, int, int, int, int) LUMO_REALTIME override {}
+};
