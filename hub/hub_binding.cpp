@@ -45,8 +45,7 @@ bool CHubBinding::load(const char* caption, const char* failingText) {
                   caption, failingText);
 }
 
-bool CHubBinding::loadFrom(const std::string& path, const char* caption,
-                           const char* failingText) {
+bool CHubBinding::loadFrom(const std::string& path, const char* caption, const char* failingText) {
   release();
   void* library = path.empty() ? nullptr : platform::loadLibrary(path.c_str());
   HubEntry entry = nullptr;
@@ -81,15 +80,20 @@ HubRecord CHubBinding::call(int command, int set, const HubRecord& record) const
   return mEntry(command, set, record);
 }
 
+HubRecord CHubBinding::callRealtime(int command, int set, const HubRecord& record) const {
+  if (!mEntry) return record;
+  return mEntry(command, set, record);
+}
+
 namespace {
 
-HubRecord slotRecord(std::int32_t slot) {
+HubRecord slotRecord(std::int32_t slot) LUMO_REALTIME {
   HubRecord r{};
   r.w1 = slot;
   return r;
 }
 
-HubRecord numberRecord(std::int32_t number) {
+HubRecord numberRecord(std::int32_t number) LUMO_REALTIME {
   HubRecord r{};
   r.w5 = number;
   return r;
@@ -140,7 +144,7 @@ void CHubBinding::setControlSlotTaken(int slot, bool taken) const {
 
 int CHubBinding::clientOwner(int number) const {
   if (!mEntry) return -1;
-  return call(HubClientOwner, 0, slotRecord(number)).w7;
+  return callRealtime(HubClientOwner, 0, slotRecord(number)).w7;
 }
 
 void CHubBinding::setClientOwner(int number, int controlNumber) const {
@@ -150,7 +154,7 @@ void CHubBinding::setClientOwner(int number, int controlNumber) const {
 }
 
 CPluginBase* CHubBinding::clientObject(int slot) const {
-  return reinterpret_cast<CPluginBase*>(call(HubClientObject, 0, slotRecord(slot)).w9);
+  return reinterpret_cast<CPluginBase*>(callRealtime(HubClientObject, 0, slotRecord(slot)).w9);
 }
 
 void CHubBinding::setClientObject(int slot, CPluginBase* object) const {
@@ -160,7 +164,7 @@ void CHubBinding::setClientObject(int slot, CPluginBase* object) const {
 }
 
 CPluginBase* CHubBinding::controlObject(int slot) const {
-  return reinterpret_cast<CPluginBase*>(call(HubControlObject, 0, slotRecord(slot)).w10);
+  return reinterpret_cast<CPluginBase*>(callRealtime(HubControlObject, 0, slotRecord(slot)).w10);
 }
 
 void CHubBinding::setControlObject(int slot, CPluginBase* object) const {
@@ -173,28 +177,30 @@ void CHubBinding::lock() const { call(HubLock, 1, HubRecord{}); }
 
 void CHubBinding::unlock() const { call(HubLock, 0, HubRecord{}); }
 
-void CHubBinding::lockClient(int number) const { call(HubClientLock, 1, numberRecord(number)); }
+void CHubBinding::lockClient(int number) const {
+  callRealtime(HubClientLock, 1, numberRecord(number));
+}
 
 void CHubBinding::unlockClient(int number) const {
-  call(HubClientLock, 0, numberRecord(number));
+  callRealtime(HubClientLock, 0, numberRecord(number));
 }
 
 bool CHubBinding::clientLinked(int number) const {
-  return call(HubClientLinked, 0, numberRecord(number)).w8 != 0;
+  return callRealtime(HubClientLinked, 0, numberRecord(number)).w8 != 0;
 }
 
 void CHubBinding::setClientLinked(int number, bool linked) const {
   HubRecord r = numberRecord(number);
   r.w8 = linked ? 1 : 0;
-  call(HubClientLinked, 1, r);
+  callRealtime(HubClientLinked, 1, r);
 }
 
 bool CHubBinding::clientBusy(int number) const {
-  return call(HubClientBusy, 0, numberRecord(number)).w8 != 0;
+  return callRealtime(HubClientBusy, 0, numberRecord(number)).w8 != 0;
 }
 
 void CHubBinding::setClientBusy(int number, bool busy) const {
   HubRecord r = numberRecord(number);
   r.w8 = busy ? 1 : 0;
-  call(HubClientBusy, 1, r);
+  callRealtime(HubClientBusy, 1, r);
 }

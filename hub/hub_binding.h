@@ -42,7 +42,7 @@ class CHubBinding {
   const std::string& path() const { return mPath; }
 
   // ---- any thread: the raw entry (record returned unchanged when unbound)
-  HubRecord call(int command, int set, const HubRecord& record) const LUMO_REALTIME;
+  HubRecord call(int command, int set, const HubRecord& record) const;
 
   // ---- UI thread (registration runs under lock())
   int version() const;
@@ -74,6 +74,9 @@ class CHubBinding {
   void setClientBusy(int number, bool busy) const LUMO_REALTIME;
 
  private:
+  // The entry for the commands that never block: objects, owners, the per-Client lock, flags.
+  HubRecord callRealtime(int command, int set, const HubRecord& record) const LUMO_REALTIME;
+
   void* mLibrary = nullptr;
   HubEntry mEntry = nullptr;
   std::string mPath;

@@ -41,18 +41,18 @@ static_assert(offsetof(HubRecord, w8) == 32, "w0..w8 are consecutive 32-bit word
 
 // The commands. set = 1 writes, 0 reads; a read returns the record with its value word filled.
 enum HubCommand : int {
-  HubVersion = 0,            // read only: w2 version
-  HubClientCount = 2,        // w3
-  HubControlCount = 3,       // w4
-  HubClientSlotTaken = 4,    // w1 Client slot 0..127, w5 byte
-  HubControlSlotTaken = 5,   // w1 Control slot 0..15, w6 byte
-  HubClientOwner = 6,        // w1 Client number 0..127, w7 Control number or -1
-  HubClientObject = 7,       // w1 Client slot, w9 plug-in object
-  HubControlObject = 8,      // w1 Control slot, w10 plug-in object
-  HubLock = 10,              // set 1 acquires the global lock, 0 releases
-  HubClientLock = 11,        // w5 Client number; set 1 acquires, 0 releases
-  HubClientLinked = 12,      // w5 Client number, w8 byte
-  HubClientBusy = 13,        // w5 Client number, w8 byte
+  HubVersion = 0,           // read only: w2 version
+  HubClientCount = 2,       // w3
+  HubControlCount = 3,      // w4
+  HubClientSlotTaken = 4,   // w1 Client slot 0..127, w5 byte
+  HubControlSlotTaken = 5,  // w1 Control slot 0..15, w6 byte
+  HubClientOwner = 6,       // w1 Client number 0..127, w7 Control number or -1
+  HubClientObject = 7,      // w1 Client slot, w9 plug-in object
+  HubControlObject = 8,     // w1 Control slot, w10 plug-in object
+  HubLock = 10,             // set 1 acquires the global lock, 0 releases
+  HubClientLock = 11,       // w5 Client number; set 1 acquires, 0 releases
+  HubClientLinked = 12,     // w5 Client number, w8 byte
+  HubClientBusy = 13,       // w5 Client number, w8 byte
 };
 
 constexpr std::int32_t kHubVersionValue = 0x10102;

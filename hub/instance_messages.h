@@ -128,8 +128,8 @@ class CNumberingBlock {
   int findControlSlot(int number) const LUMO_REALTIME;
 
   // ---- owner
-  void setClientNumber(int slot, int number);    // ignored for a slot out of range
-  void setControlNumber(int slot, int number);   // ignored for a slot out of range
+  void setClientNumber(int slot, int number);   // ignored for a slot out of range
+  void setControlNumber(int slot, int number);  // ignored for a slot out of range
   std::int32_t reserved() const;
   void setReserved(std::int32_t value);
   std::int32_t tailReserved() const;

@@ -1,8 +1,8 @@
 #include "hub/instance_registry.h"
 
 #include "framework/plugin_base.h"
-#include "platform/module_path.h"
 #include "platform/library.h"
+#include "platform/module_path.h"
 #include "platform/ticks.h"
 
 namespace {
@@ -126,8 +126,8 @@ int CInstanceRegistry::findOwnSlot(int number) const {
 bool CInstanceRegistry::requestNumbering(CPluginBase* target, int index, bool toControl) {
   unsigned char message[hubmsg::kNumberingSize];
   mNumbering.writeTo(message);
-  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering,
-                                              index, toControl ? 1 : 0});
+  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering, index,
+                                              toControl ? 1 : 0});
   if (!target->answerGet(message)) return false;
   // A block naming numbers out of range is not taken; the instance keeps its own.
   return mNumbering.takeOver(message, true);
@@ -136,8 +136,8 @@ bool CInstanceRegistry::requestNumbering(CPluginBase* target, int index, bool to
 bool CInstanceRegistry::requestLinkTable(CPluginBase* target, int index) {
   unsigned char message[hubmsg::kLinkTableSize];
   mLinkTable.writeTo(message);
-  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kGetLinkTable,
-                                              index, 1});
+  hubmsg::writeHeader(message,
+                      hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kGetLinkTable, index, 1});
   if (!target->answerGet(message)) return false;
   return mLinkTable.takeOver(message);
 }
@@ -208,8 +208,8 @@ bool CInstanceRegistry::takeSlotAndNumber() {
     return false;
   }
 
-  int number = isControl() ? mNumbering.smallestFreeControlNumber()
-                           : mNumbering.smallestFreeClientNumber();
+  int number =
+      isControl() ? mNumbering.smallestFreeControlNumber() : mNumbering.smallestFreeClientNumber();
   if (number < 0) number = slot;
   setOwnNumberAt(slot, number);
   mNumber.store(number, std::memory_order_release);
@@ -253,8 +253,8 @@ void CInstanceRegistry::putNumbering(bool ownKind, bool otherKind) {
     const int slots = toControl ? hubmsg::kMaxControls : hubmsg::kMaxClients;
     for (int i = 0; i < slots; ++i) {
       if (toOwnKind && i == self) continue;
-      hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kPutNumbering,
-                                                  i, toControl ? 1 : 0});
+      hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kPutNumbering, i,
+                                                  toControl ? 1 : 0});
       routePut(message);
     }
   }

@@ -91,8 +91,8 @@ void accessAt(int set, std::atomic<T>* cells, int count, std::int32_t index, V& 
 #define LUMOSYS_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" LUMOSYS_EXPORT HubRecord LUMO_HUB_CALL
-DoLumoData(int command, int set, HubRecord record) {
+extern "C" LUMOSYS_EXPORT HubRecord LUMO_HUB_CALL DoLumoData(int command, int set,
+                                                             HubRecord record) {
   if (set != 0 && set != 1) return record;
   HubState& hub = gHub;
   switch (command) {
@@ -118,8 +118,7 @@ DoLumoData(int command, int set, HubRecord record) {
       accessAt(set, hub.clientObject, kHubMaxClients, record.w1, record.w9, std::intptr_t{0});
       break;
     case HubControlObject:
-      accessAt(set, hub.controlObject, kHubMaxControls, record.w1, record.w10,
-               std::intptr_t{0});
+      accessAt(set, hub.controlObject, kHubMaxControls, record.w1, record.w10, std::intptr_t{0});
       break;
     case HubLock:
       if (set == 1) {

@@ -1,11 +1,12 @@
 // Binding the hub: where it is looked for, and the set-up errors when it cannot be used.
+#include "hub/hub_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "hub/hub_binding.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/module_path.h"
@@ -140,12 +141,12 @@ TEST(InstanceSetup, UnusableHubShowsBothBoxesInnermostFirstAndGivesNoInstance) {
       }
       EXPECT_EQ(thrown, 5);
       const std::string support = " - Please contact Korvane technical support.";
-      EXPECT_EQ(capture.boxes,
-                (std::vector<Box>{
-                    {k.caption,
-                     std::string("The bundled dynamic library is missing. ") + k.loadText + support},
-                    {k.caption, std::string("Unable to initialize this instance. ") +
-                                    k.constructorText + support}}));
+      EXPECT_EQ(
+          capture.boxes,
+          (std::vector<Box>{{k.caption, std::string("The bundled dynamic library is missing. ") +
+                                            k.loadText + support},
+                            {k.caption, std::string("Unable to initialize this instance. ") +
+                                            k.constructorText + support}}));
       EXPECT_EQ(observer.clientCount() + observer.controlCount(), 0);
     }
   }

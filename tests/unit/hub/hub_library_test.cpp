@@ -147,7 +147,7 @@ TEST_F(HubLibrary, GlobalLockIsRecursiveExcludesOtherThreadsAndIgnoresStrayRelea
   });
   hub.unlock();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // room for a wrong entry
-  EXPECT_FALSE(otherIn.load());  // still held once
+  EXPECT_FALSE(otherIn.load());                                // still held once
   hub.unlock();
   other.join();
   EXPECT_TRUE(otherIn.load());

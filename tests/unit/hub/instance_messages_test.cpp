@@ -1,11 +1,11 @@
 // The message layouts and the checks that decide whether a message may be routed or taken.
+#include "hub/instance_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "hub/instance_messages.h"
 
 namespace {
 
@@ -61,19 +61,25 @@ TEST(MessageRouting, OnlyKnownKindsWithTheirSizeAndAValidTargetAreRoutable) {
     bool routable;
   };
   const Case cases[] = {
-      {{600, 2, 0, 0}, true, true},     {{28, 3, 127, 0}, true, true},
-      {{528, 4, 15, 1}, true, true},    {{600, 1, 3, 1}, false, true},
+      {{600, 2, 0, 0}, true, true},
+      {{28, 3, 127, 0}, true, true},
+      {{528, 4, 15, 1}, true, true},
+      {{600, 1, 3, 1}, false, true},
       {{528, 5, 0, 1}, false, true},
-      {{528, 2, 0, 0}, true, false},    // put numbering with the link table's size
-      {{600, 4, 0, 1}, true, false},    {{27, 3, 0, 0}, true, false},
-      {{600, 1, 0, 0}, true, false},    // a get is not a put
-      {{528, 4, 0, 1}, false, false},   // nor the other way round
-      {{600, 6, 0, 0}, true, false},    {{0, 0, 0, 0}, true, false},
+      {{528, 2, 0, 0}, true, false},  // put numbering with the link table's size
+      {{600, 4, 0, 1}, true, false},
+      {{27, 3, 0, 0}, true, false},
+      {{600, 1, 0, 0}, true, false},   // a get is not a put
+      {{528, 4, 0, 1}, false, false},  // nor the other way round
+      {{600, 6, 0, 0}, true, false},
+      {{0, 0, 0, 0}, true, false},
       {{16, -1, 0, 0}, false, false},
-      {{600, 2, 0, 2}, true, false},    // toControl neither 0 nor 1
-      {{600, 2, 0, -1}, true, false},   {{600, 2, 128, 0}, true, false},
-      {{600, 2, 16, 1}, true, false},   // Control slots end at 15
-      {{600, 2, -1, 0}, true, false},   {{600, 1, 16, 1}, false, false},
+      {{600, 2, 0, 2}, true, false},  // toControl neither 0 nor 1
+      {{600, 2, 0, -1}, true, false},
+      {{600, 2, 128, 0}, true, false},
+      {{600, 2, 16, 1}, true, false},  // Control slots end at 15
+      {{600, 2, -1, 0}, true, false},
+      {{600, 1, 16, 1}, false, false},
       {{600, 1, 127, 0}, false, true},
   };
   for (const Case& c : cases) {
@@ -151,8 +157,8 @@ TEST(NumberingBlock, TakesOverOnlyBlocksWhoseNumbersAreInRange) {
 TEST(LinkTable, TakesOverOnlyEntriesZeroTo128AndIgnoresBadWrites) {
   CLinkTable table;
   table.setLink(3, 2, 5);
-  const int badWrites[][3] = {{16, 0, 1}, {0, 8, 1}, {-1, 0, 1}, {0, -1, 1}, {0, 0, 129},
-                              {0, 0, -1}};
+  const int badWrites[][3] = {{16, 0, 1}, {0, 8, 1},   {-1, 0, 1},
+                              {0, -1, 1}, {0, 0, 129}, {0, 0, -1}};
   for (const auto& w : badWrites) table.setLink(w[0], w[1], w[2]);
   std::vector<unsigned char> before(528);
   table.writeTo(before.data());

@@ -122,8 +122,7 @@ class Registry : public ::testing::Test {
       CInstanceRegistry& r = p->registry();
       if (!r.isRegistered()) continue;
       (p->isControl() ? controls : clients)++;
-      EXPECT_EQ(p->isControl() ? hub.controlObject(r.slot()) : hub.clientObject(r.slot()),
-                p.get());
+      EXPECT_EQ(p->isControl() ? hub.controlObject(r.slot()) : hub.clientObject(r.slot()), p.get());
     }
     EXPECT_EQ(hub.clientCount(), clients);
     EXPECT_EQ(hub.controlCount(), controls);
@@ -136,7 +135,8 @@ class Registry : public ::testing::Test {
     if (!any) return;
     int listedClients = 0, listedControls = 0;
     for (int s = 0; s < 128; ++s) listedClients += any->registry().numbering().clientNumber(s) >= 0;
-    for (int s = 0; s < 16; ++s) listedControls += any->registry().numbering().controlNumber(s) >= 0;
+    for (int s = 0; s < 16; ++s)
+      listedControls += any->registry().numbering().controlNumber(s) >= 0;
     EXPECT_EQ(listedClients, clients);
     EXPECT_EQ(listedControls, controls);
   }
@@ -248,7 +248,8 @@ TEST_F(Registry, EveryInstanceHoldsTheSameNumberingThroughAMixedSequence) {
     } else {
       close(*instances[next(static_cast<std::uint32_t>(instances.size()))]);
     }
-    if (instances.size() > 40) close(*instances[next(static_cast<std::uint32_t>(instances.size()))]);
+    if (instances.size() > 40)
+      close(*instances[next(static_cast<std::uint32_t>(instances.size()))]);
     expectConsistent();
   }
 }
@@ -264,7 +265,8 @@ TEST_F(Registry, JoiningAfterTheOtherKindsSlotZeroClosedKeepsThatKindsNumbers) {
     CTestInstance& newcomer = open(k.kind);
     ASSERT_TRUE(newcomer.registry().isRegistered());
     const CNumberingBlock& seen = newcomer.registry().numbering();
-    const int listed = k.kind == InstanceKind::kControl ? seen.clientNumber(1) : seen.controlNumber(1);
+    const int listed =
+        k.kind == InstanceKind::kControl ? seen.clientNumber(1) : seen.controlNumber(1);
     EXPECT_EQ(listed, second.registry().number());
     expectConsistent();
     CTestInstance& third = open(k.other);
@@ -346,8 +348,8 @@ TEST_F(Registry, MalformedMessagesAreRefusedAndChangeNothing) {
     if (c.kind == 4) std::fill(message.begin() + 16, message.end(), 0);
     hubmsg::writeHeader(message.data(), hubmsg::Header{c.size, c.kind, c.index, c.toControl});
     if (c.patchOffset) hubmsg::writeWord(message.data(), c.patchOffset, c.patchValue);
-    const bool answer = c.direct ? client0.acceptPut(message.data())
-                                 : control.routePut(message.data());
+    const bool answer =
+        c.direct ? client0.acceptPut(message.data()) : control.routePut(message.data());
     EXPECT_FALSE(answer);
     std::vector<Bytes> after;
     for (CTestInstance* p : live()) {
@@ -371,12 +373,12 @@ TEST_F(Registry, GetsToEmptyOrWrongTargetsLeaveTheMessageAsItWas) {
     std::int32_t size, kind, index, toControl;
   };
   const Case cases[] = {
-      {600, 1, 3, 0},   // empty Client slot
-      {528, 5, 1, 1},   // empty Control slot
-      {600, 5, 0, 1},   // link-table get with the numbering size
-      {528, 1, 0, 0},   // numbering get with the link-table size
-      {600, 2, 0, 0},   // a put is no get
-      {600, 1, 0, 3},   // no such target kind
+      {600, 1, 3, 0},  // empty Client slot
+      {528, 5, 1, 1},  // empty Control slot
+      {600, 5, 0, 1},  // link-table get with the numbering size
+      {528, 1, 0, 0},  // numbering get with the link-table size
+      {600, 2, 0, 0},  // a put is no get
+      {600, 1, 0, 3},  // no such target kind
   };
   for (const Case& c : cases) {
     Bytes message(600, 0xAB);

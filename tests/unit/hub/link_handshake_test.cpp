@@ -45,10 +45,10 @@ TEST_F(LinkHandshake, HubFlagsFollowTheRowsLink) {
     int owner0, owner1;
   };
   const Step steps[] = {
-      {0, 1, true, false, 1, -1},   // link Client 0
-      {1, 1, true, false, 1, -1},   // unchanged: nothing to do
-      {1, 2, false, true, 1, 1},    // move to Client 1; Client 0 keeps its last owner
-      {2, 0, false, false, 1, -1},  // unlink
+      {0, 1, true, false, 1, -1},     // link Client 0
+      {1, 1, true, false, 1, -1},     // unchanged: nothing to do
+      {1, 2, false, true, 1, 1},      // move to Client 1; Client 0 keeps its last owner
+      {2, 0, false, false, 1, -1},    // unlink
       {0, 129, false, false, 1, -1},  // no such Client: nothing
   };
   for (const Step& s : steps) {
