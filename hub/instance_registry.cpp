@@ -405,6 +405,8 @@ bool CInstanceRegistry::detachClient(int number, unsigned maxWaitMs) const {
 }
 
 bool CInstanceRegistry::tellClientLink(int lastLink, int newLink, unsigned maxWaitMs) {
+  // An unregistered Control has no number of its own to tell: it leaves every flag alone.
+  if (!isControl() || !isRegistered()) return false;
   if (newLink == lastLink) return true;
   bool idle = true;
   if (lastLink > 0 && lastLink <= hubmsg::kMaxClients) {

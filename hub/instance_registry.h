@@ -92,7 +92,8 @@ class CInstanceRegistry {
   // number + 1, 0 none). A Client that loses the link is waited for until it is out of its
   // call into the Control, so that the Control may then change or destroy the row; a Client
   // that gains it is waited for before owner and linked are written. Each wait is bounded by
-  // maxWaitMs (10 ms polls); false when a Client stayed busy (a gained link is then not set).
+  // maxWaitMs (10 ms polls); false when a Client stayed busy (a gained link is then not set),
+  // and false without any change from a Client or an unregistered (disabled) Control.
   bool tellClientLink(int lastLink, int newLink, unsigned maxWaitMs = kDefaultLinkWaitMs);
 
   // Client, audio thread: the link check. A linked, published Control comes back with the

@@ -61,6 +61,22 @@ TEST_F(LinkHandshake, HubFlagsFollowTheRowsLink) {
   }
 }
 
+TEST_F(LinkHandshake, OnlyARegisteredControlTellsTheHubALink) {
+  InstanceList more;
+  while (hub.controlCount() < 16)
+    more.push_back(std::make_unique<CTestInstance>(InstanceKind::kControl));
+  CTestInstance disabled(InstanceKind::kControl);
+  ASSERT_TRUE(disabled.registry().isBlocked());
+  EXPECT_FALSE(disabled.registry().tellClientLink(0, 1));
+  EXPECT_FALSE(clients[0]->registry().tellClientLink(0, 1));
+  EXPECT_FALSE(hub.clientLinked(0));
+  EXPECT_EQ(hub.clientOwner(0), -1);
+  ASSERT_TRUE(controlA->registry().tellClientLink(0, 1));
+  EXPECT_FALSE(disabled.registry().tellClientLink(1, 0));
+  EXPECT_TRUE(hub.clientLinked(0));
+  EXPECT_EQ(hub.clientOwner(0), controlA->registry().number());
+}
+
 TEST_F(LinkHandshake, LinkCheckFindsTheOwnerThroughTheNumberingAndHoldsBusy) {
   CInstanceRegistry& client = clients[1]->registry();
   EXPECT_EQ(client.beginLinkedCall().control, nullptr);  // not linked
