@@ -35,6 +35,14 @@ void freeLongBlock(float* block) {
 
 enum class OutputAdaptation { kNone, kMixDown, kCopyUp };
 
+// Entries of a pointer table in use: the effect's pins, the caller's channels from the first
+// pin, and the pair that an adaptation touches.
+std::int32_t tableReach(std::int32_t pins, std::int32_t first, std::int32_t channels) {
+  std::int32_t reach = first + (channels > 2 ? channels : 2);
+  if (pins > reach) reach = pins;
+  return reach < kTableSize ? reach : kTableSize;
+}
+
 }  // namespace
 
 void CHostedPlugin::ProcessEvents(const MidiEventRecord* events, std::uint32_t count) LUMO_REALTIME {
@@ -101,14 +109,20 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
     mix = longBlock + 3 * length;
   }
 
-  float* in[kTableSize] = {};
-  float* out[kTableSize] = {};
+  // Only the entries that the effect, the caller's channels or the adaptation can reach are
+  // cleared: clearing both whole tables would cost more than a short block.
+  float* in[kTableSize];
+  float* out[kTableSize];
   const std::int32_t firstIn = mFirstInputPin;
   const std::int32_t firstOut = mFirstOutputPin;
-  for (std::int32_t i = 0; i < inputCount && firstIn + i < kTableSize; ++i) {
+  const std::int32_t usedIn = tableReach(mEffectInputs, firstIn, inputCount);
+  const std::int32_t usedOut = tableReach(mEffectOutputs, firstOut, outputCount);
+  for (std::int32_t i = 0; i < usedIn; ++i) in[i] = nullptr;
+  for (std::int32_t i = 0; i < usedOut; ++i) out[i] = nullptr;
+  for (std::int32_t i = 0; i < inputCount && firstIn + i < usedIn; ++i) {
     in[firstIn + i] = inputs[i] ? inputs[i] : dummyInput;
   }
-  for (std::int32_t i = 0; i < outputCount && firstOut + i < kTableSize; ++i) {
+  for (std::int32_t i = 0; i < outputCount && firstOut + i < usedOut; ++i) {
     out[firstOut + i] = outputs[i] ? outputs[i] : dummyOutput;
   }
 
