@@ -1,10 +1,17 @@
 // CPluginBase: the common base of the Control's and the Client's plug-in objects. The adapter
 // talks only to this interface; instances call one another's objects through it too (instance
 // messages and the Control's services for Clients).
+//
+// It holds what every plug-in object needs: the parameter set and program bank (owned by the
+// derived class), the configuration, sample rate and latency, a data block for the editor, the
+// incoming MIDI queue, and the hand-off that keeps suspend/resume from overlapping processing.
+// Operations without a sensible default are pure; the others are hooks with harmless defaults.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "framework/midi_event.h"
 #include "framework/plugin_config.h"
@@ -27,29 +34,39 @@ class CPluginBase {
   CPluginBase(const CPluginBase&) = delete;
   CPluginBase& operator=(const CPluginBase&) = delete;
 
-  // ---- latency, sample rate, configuration (UI thread)
-  virtual void setLatency(int samples);
+  // ---- latency, sample rate, configuration (UI thread; getSampleRate from any thread)
+  virtual void setLatency(int samples);  // also sets the latency-changed mark
   virtual int getLatency();
   virtual void setSampleRate(double rate);
   virtual double getSampleRate();
   virtual PluginConfig getConfig();
   virtual void setBlockSize(int frames);
+  // Returns the latency-changed mark and clears it (set after construction).
   virtual bool takeLatencyChanged();
+  // A stored editor size; -1, -1 when there is none.
   virtual void getWindowSizeHint(int* width, int* height);
 
   // ---- parameters (UI thread unless said otherwise)
-  virtual int getNumParams();
-  virtual int getParamCount();
+  virtual int getNumParams();    // host parameters
+  virtual int getParamCount();   // logical identifiers of the parameter set (index table size)
+  // Ignored while a program is applied. mode 0: value in host form, 1: plain form; raw is for
+  // the plug-in objects' own overrides. storeInProgram also keeps the value, in the form given,
+  // in the current program.
   virtual void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram);
   virtual void setParameter(int index, float value, int mode, bool raw, bool storeInProgram);
+  // The plain value when plain is true, else the host value; 0 for an index without parameter.
   virtual float getParameter(int index, bool plain);
-  virtual void showParameter(int index, float value) = 0;
+  // Shows a value in the editor: forwards to the adapter's editor view, when there is one.
+  virtual void showParameter(int index, float value);
+  // Null or 0 for an index without parameter.
   virtual const char* getParameterName(int index);
   virtual float getParameterMinimum(int index);
   virtual float getParameterMaximum(int index);
   virtual float getParameterDefault(int index);
   virtual int getParameterIntegerProperty(int index);
   virtual const char* getParameterLabel(int index);
+  // flags: bit 0 enabled, bit 1 (value 2) automatable. Without the per-parameter arrays, or
+  // for an index beyond them, every parameter is enabled and automatable.
   virtual void setParameterFlags(int index, int flags);
   virtual int getParameterFlags(int index);
   virtual bool isParameterEnabled(int index);
@@ -59,11 +76,13 @@ class CPluginBase {
   virtual bool editorMessage(void* message);
   virtual bool editorQuery(void* message);
   virtual bool editorNotify(void* message);
-  // buffer: count word c, kind word k (2 parameters, 3 container), then room for c - 1 values.
+  // buffer: count word c, kind word k (2 host parameters, 3 every logical identifier), then
+  // room for c - 1 values. Writes the host value of i at word i + 1 when c matches the kind's
+  // count plus 1. Null or c below 2: true without writing; any other mismatch: false.
   virtual bool getAllParameterValues(std::int32_t* buffer);
   virtual CParamContainer* getParamContainer() = 0;
 
-  // ---- instance messages (hub/instance_messages.h has the formats)
+  // ---- instance messages (hub/instance_messages.h has the formats); default: refused
   virtual bool routePut(void* message);
   virtual bool routeGet(void* message);
   virtual bool answerGet(void* message);
@@ -74,23 +93,27 @@ class CPluginBase {
   virtual void setDataBlock(void* block);
   virtual int getDataBlockSize();
   virtual void setDataBlockSize(int bytes);
+  // Copy n bytes out of (into) the block when it holds at least n; return the block, or null
+  // when there is none.
   virtual void* copyDataBlockOut(void* buffer);
   virtual void* copyDataBlockIn(void* buffer);
 
   // ---- programs and chunks (UI thread)
   virtual int getNumPrograms();
+  // Applies the program with parameter writes locked out.
   virtual void setProgram(int index);
   virtual void setProgramName(const char* name);
   virtual void getProgramName(char* name);
   virtual bool getProgramNameIndexed(int category, int index, char* name);
+  // Default: nothing saved (0) or restored (0).
   virtual int getChunk(void** data, bool isPreset);
   virtual int setChunk(const void* data, int size, bool isPreset);
 
   // ---- identity
-  virtual bool getVendorString(char* text);
+  virtual bool getVendorString(char* text);  // "Korvane"
   virtual bool getEffectName(char* text) = 0;
 
-  virtual void setChannelCounts(int inputs, int outputs);
+  virtual void setChannelCounts(int inputs, int outputs);  // configuration bytes 1 and 2
   virtual void setBypass(bool onOff);
 
   // ---- processing
@@ -99,18 +122,27 @@ class CPluginBase {
   // Audio thread. inputs and outputs are float* (format 4) or double* (format 5) arrays.
   virtual void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                             int format, int reserved) LUMO_REALTIME = 0;
-  // UI thread: waits until no block is being processed, then switches.
+  // UI thread: waits until no block is being processed, runs onSuspendChanged, then lets
+  // processing go on. Never call it from inside processing.
   virtual void setSuspended(bool suspended);
-  // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio.
+  // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio. Never
+  // blocks in the OS; waits (spinning) only while a suspend or resume is being carried out.
   virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames,
                        int format, int reserved) LUMO_REALTIME;
 
   // ---- MIDI (audio thread)
+  // Appends to the incoming buffer, as many as fit in kMidiQueueSize; the rest is dropped.
+  // Only when the plug-in receives MIDI (configuration byte 8).
   virtual void queueMidiEvents(const MidiEventRecord* records, int count) LUMO_REALTIME;
+  // The events due in a block of frames: carried ones first, then the newly queued ones; later
+  // events are carried to the next block with frames subtracted. Sorted by deltaFrames (stable)
+  // unless raw mode is on, which hands over what was queued as it came. The list stays valid
+  // until the next call.
   virtual void takeMidiEvents(const MidiEventRecord** records, int* count,
                               int frames) LUMO_REALTIME;
   virtual void handleMidiEvent(const MidiEventRecord& record) LUMO_REALTIME;
   virtual void handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME;
+  // Set while the plug-in object is built, before processing starts.
   virtual void setMidiBlockMode(bool on);
   virtual void setMidiRawMode(bool on);
 
@@ -130,7 +162,14 @@ class CPluginBase {
   void setAdapter(PluginVST* adapter) { mAdapter = adapter; }
 
  protected:
-  // Set by the derived constructor.
+  // For the derived constructor: the parameter set and program bank it owns, and the
+  // per-parameter flag arrays (every parameter enabled and automatable; throws bad_alloc).
+  void attachParameters(CParamContainer* params);
+  void attachPrograms(CProgramBank* programs);
+  void allocateParameterFlags();
+  // Cleared by every processed block, set by every suspend or resume.
+  bool isStateChanged() const { return mStateChanged.load(std::memory_order_relaxed); }
+
   CParamContainer* mParams = nullptr;  // owned by the derived class
   int mParamCount = 0;
   const std::uint32_t* mIndexTable = nullptr;  // logical identifier -> index
@@ -146,27 +185,36 @@ class CPluginBase {
   void* mDataBlock = nullptr;
   int mDataBlockSize = 0;
   PluginVST* mAdapter = nullptr;
-  std::atomic<bool> mParameterLock{false};  // set while a program is applied
+  // Set while a program is applied; parameter writes are ignored meanwhile.
+  std::atomic<bool> mParameterLock{false};
 
  private:
-  void sortDelivered(int count) LUMO_REALTIME;
+  void storeParameter(int index, float value, int mode, bool storeInProgram);
+  void enterProcessing() LUMO_REALTIME;
 
-  // MIDI queue: the host's events arrive in one buffer while the other is taken.
-  platform::CSpinLock mMidiLock;
+  std::unique_ptr<unsigned char[]> mFlagStore;  // backs mAutomatable and mEnabled
+
+  // MIDI queue: the host's events arrive in one incoming buffer while the other is taken.
+  platform::CSpinLock mMidiLock;  // guards the incoming counts and the write selector
   MidiEventRecord mIncoming[2][kMidiQueueSize];
   int mIncomingCount[2] = {0, 0};
   int mWriteSelector = 0;
+  // Touched by the taking side only.
   MidiEventRecord mDelivered[kMidiQueueSize];
   int mDeliveredCount = 0;
-  MidiEventRecord mCarried[kMidiQueueSize];
+  MidiEventRecord mCarried[2][kMidiQueueSize];  // the current list and the one being built
   int mCarriedCount = 0;
-  MidiEventRecord mCarriedNext[kMidiQueueSize];
+  int mCarriedSelector = 0;
   MidiEventRecord mSortScratch[kMidiQueueSize];  // merge sort works here, never allocates
   bool mMidiBlockMode = false;
   bool mMidiRawMode = false;
 
-  // Hand-off between processing and suspend/resume.
+  // Hand-off between processing and suspend/resume: each side raises its own flag, then looks
+  // at the other's. Both the raise and the look are sequentially consistent, so at most one
+  // side sees the way clear. The audio side backs off (lowers its flag and waits) when it
+  // finds a suspend under way, so the two can never wait for each other.
   std::atomic<bool> mProcessing{false};
   std::atomic<bool> mSuspending{false};
   std::atomic<bool> mStateChanged{false};
+  std::mutex mSuspendCallers;  // one suspend or resume at a time (UI side only)
 };

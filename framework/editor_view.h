@@ -1,0 +1,17 @@
+// CEditorView: what the adapter and the plug-in objects need of an editor object. The GUI
+// toolkit's editor (CGUIEditor) implements it; the framework never depends on the toolkit.
+#pragma once
+
+class CEditorView {
+ public:
+  virtual ~CEditorView() = default;
+
+  // UI thread.
+  virtual void getSize(int* width, int* height) = 0;
+  // Opens the editor's window inside parent. width and height -1 keep the current size.
+  virtual bool open(void* parentWindow, int width, int height) = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // A parameter's value changed (host, program change or the plug-in object itself).
+  virtual void parameterChanged(int index, float value) = 0;
+};

@@ -1,0 +1,371 @@
+#include "framework/plugin_base.h"
+
+#include <cstring>
+#include <thread>
+
+#include "framework/editor_view.h"
+#include "framework/midi_sort.h"
+#include "framework/param.h"
+#include "framework/plugin_vst.h"
+#include "framework/program.h"
+
+namespace {
+
+void cpuRelax() LUMO_REALTIME {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+CPluginBase::CPluginBase() = default;
+CPluginBase::~CPluginBase() = default;
+
+// ---- latency, sample rate, configuration
+
+void CPluginBase::setLatency(int samples) {
+  mLatency = samples;
+  mLatencyChanged = true;
+}
+int CPluginBase::getLatency() { return mLatency; }
+void CPluginBase::setSampleRate(double rate) { mSampleRate = rate; }
+double CPluginBase::getSampleRate() { return mSampleRate; }
+PluginConfig CPluginBase::getConfig() { return mConfig; }
+void CPluginBase::setBlockSize(int) {}
+
+bool CPluginBase::takeLatencyChanged() {
+  bool changed = mLatencyChanged;
+  mLatencyChanged = false;
+  return changed;
+}
+
+void CPluginBase::getWindowSizeHint(int* width, int* height) {
+  if (width) *width = -1;
+  if (height) *height = -1;
+}
+
+// ---- parameters
+
+int CPluginBase::getNumParams() { return mParamCount; }
+int CPluginBase::getParamCount() { return mParams ? mParams->getNumIds() : 0; }
+
+void CPluginBase::storeParameter(int index, float value, int mode, bool storeInProgram) {
+  if (mParameterLock.load(std::memory_order_acquire)) return;
+  if (mParams && index >= 0 && index < mParamCount) {
+    if (CParamBase* p = mParams->getParam(index)) p->setValue(value, mode);
+  }
+  if (storeInProgram && mPrograms && index >= 0) mPrograms->storeValue(index, value);
+}
+
+void CPluginBase::setParameterValue(int index, float value, int mode, bool, bool storeInProgram) {
+  storeParameter(index, value, mode, storeInProgram);
+}
+
+void CPluginBase::setParameter(int index, float value, int mode, bool, bool storeInProgram) {
+  storeParameter(index, value, mode, storeInProgram);
+}
+
+float CPluginBase::getParameter(int index, bool plain) {
+  if (!mParams || index < 0 || index >= mParamCount) return 0.0f;
+  const CParamBase* p = mParams->getParam(index);
+  if (!p) return 0.0f;
+  return plain ? p->getPlainValue() : p->getHostValue();
+}
+
+void CPluginBase::showParameter(int index, float value) {
+  if (!mAdapter) return;
+  if (CEditorView* view = mAdapter->getEditorView()) view->parameterChanged(index, value);
+}
+
+namespace {
+const CParamBase* paramAt(CParamContainer* params, int count, int index) {
+  return params && index >= 0 && index < count ? params->getParam(index) : nullptr;
+}
+}  // namespace
+
+const char* CPluginBase::getParameterName(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getName() : nullptr;
+}
+float CPluginBase::getParameterMinimum(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getMinimum() : 0.0f;
+}
+float CPluginBase::getParameterMaximum(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getMaximum() : 0.0f;
+}
+float CPluginBase::getParameterDefault(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getDefault() : 0.0f;
+}
+int CPluginBase::getParameterIntegerProperty(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getIntegerProperty() : 0;
+}
+const char* CPluginBase::getParameterLabel(int index) {
+  const CParamBase* p = paramAt(mParams, mParamCount, index);
+  return p ? p->getLabel() : nullptr;
+}
+
+void CPluginBase::setParameterFlags(int index, int flags) {
+  if (index < 0 || index >= mParamCount) return;
+  if (mEnabled) mEnabled[index] = static_cast<unsigned char>(flags & 1);
+  if (mAutomatable) mAutomatable[index] = static_cast<unsigned char>((flags >> 1) & 1);
+}
+
+int CPluginBase::getParameterFlags(int index) {
+  return (isParameterEnabled(index) ? 1 : 0) | (isParameterAutomatable(index) ? 2 : 0);
+}
+
+bool CPluginBase::isParameterEnabled(int index) {
+  if (!mEnabled || index < 0 || index >= mParamCount) return true;
+  return mEnabled[index] != 0;
+}
+
+bool CPluginBase::isParameterAutomatable(int index) {
+  if (!mAutomatable || index < 0 || index >= mParamCount) return true;
+  return mAutomatable[index] != 0;
+}
+
+void CPluginBase::attachParameters(CParamContainer* params) {
+  mParams = params;
+  mParamCount = params ? params->getNumParams() : 0;
+  mIndexTable = params ? params->getIndexTable() : nullptr;
+}
+
+void CPluginBase::attachPrograms(CProgramBank* programs) {
+  mPrograms = programs;
+  mProgramCount = programs ? programs->getNumPrograms() : 0;
+}
+
+void CPluginBase::allocateParameterFlags() {
+  const std::size_t n = mParamCount > 0 ? static_cast<std::size_t>(mParamCount) : 0;
+  std::unique_ptr<unsigned char[]> store(new unsigned char[2 * n + 1]);
+  std::memset(store.get(), 1, 2 * n + 1);
+  mFlagStore = std::move(store);
+  mEnabled = mFlagStore.get();
+  mAutomatable = mFlagStore.get() + n;
+}
+
+// ---- editor hooks
+
+bool CPluginBase::editorMessage(void* message) { return message == nullptr; }
+bool CPluginBase::editorQuery(void* message) { return message == nullptr; }
+bool CPluginBase::editorNotify(void* message) { return message == nullptr; }
+
+bool CPluginBase::getAllParameterValues(std::int32_t* buffer) {
+  if (!buffer) return true;
+  const std::int32_t c = buffer[0];
+  if (c < 2) return true;
+  const std::int32_t kind = buffer[1];
+  int expected;
+  if (kind == 2)
+    expected = getNumParams();
+  else if (kind == 3)
+    expected = getParamCount();
+  else
+    return false;
+  if (c != expected + 1) return false;
+  for (int i = 0; i < c - 1; ++i) {
+    float v = getParameter(i, false);
+    std::memcpy(&buffer[i + 1], &v, sizeof(v));
+  }
+  return true;
+}
+
+// ---- instance messages
+
+bool CPluginBase::routePut(void*) { return false; }
+bool CPluginBase::routeGet(void*) { return false; }
+bool CPluginBase::answerGet(void*) { return false; }
+bool CPluginBase::acceptPut(void*) { return false; }
+
+// ---- data block
+
+void* CPluginBase::getDataBlock() { return mDataBlock; }
+void CPluginBase::setDataBlock(void* block) { mDataBlock = block; }
+int CPluginBase::getDataBlockSize() { return mDataBlockSize; }
+void CPluginBase::setDataBlockSize(int bytes) { mDataBlockSize = bytes; }
+
+void* CPluginBase::copyDataBlockOut(void* buffer) {
+  if (!mDataBlock) return nullptr;
+  if (buffer) {
+    std::int32_t n;
+    std::memcpy(&n, buffer, sizeof(n));
+    if (n >= 0 && mDataBlockSize >= n)
+      std::memcpy(static_cast<char*>(buffer) + sizeof(n), mDataBlock, static_cast<std::size_t>(n));
+  }
+  return mDataBlock;
+}
+
+void* CPluginBase::copyDataBlockIn(void* buffer) {
+  if (!mDataBlock) return nullptr;
+  if (buffer) {
+    std::int32_t n;
+    std::memcpy(&n, buffer, sizeof(n));
+    if (n >= 0 && mDataBlockSize >= n)
+      std::memcpy(mDataBlock, static_cast<char*>(buffer) + sizeof(n), static_cast<std::size_t>(n));
+  }
+  return mDataBlock;
+}
+
+// ---- programs and chunks
+
+int CPluginBase::getNumPrograms() { return mProgramCount; }
+
+void CPluginBase::setProgram(int index) {
+  if (!mPrograms) return;
+  mParameterLock.store(true, std::memory_order_release);
+  mPrograms->apply(index);
+  mParameterLock.store(false, std::memory_order_release);
+}
+
+void CPluginBase::setProgramName(const char* name) {
+  if (mPrograms && name) mPrograms->setProgramName(name);
+}
+
+void CPluginBase::getProgramName(char* name) {
+  if (mPrograms && name) mPrograms->getProgramName(name);
+}
+
+bool CPluginBase::getProgramNameIndexed(int category, int index, char* name) {
+  return mPrograms && name && mPrograms->getProgramNameIndexed(category, index, name);
+}
+
+int CPluginBase::getChunk(void**, bool) { return 0; }
+int CPluginBase::setChunk(const void*, int, bool) { return 0; }
+
+// ---- identity
+
+bool CPluginBase::getVendorString(char* text) {
+  if (!text) return false;
+  std::strcpy(text, "Korvane");
+  return true;
+}
+
+void CPluginBase::setChannelCounts(int inputs, int outputs) {
+  mConfig.numInputs = static_cast<std::uint8_t>(inputs);
+  mConfig.numOutputs = static_cast<std::uint8_t>(outputs);
+}
+
+void CPluginBase::setBypass(bool onOff) { mBypass = onOff; }
+
+// ---- processing and the hand-off
+
+void CPluginBase::setSuspended(bool suspended) {
+  std::lock_guard<std::mutex> callers(mSuspendCallers);
+  mSuspending.store(true, std::memory_order_seq_cst);
+  while (mProcessing.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  onSuspendChanged(suspended);
+  mStateChanged.store(true, std::memory_order_relaxed);
+  // Release: what onSuspendChanged wrote is visible to the block that runs next.
+  mSuspending.store(false, std::memory_order_release);
+}
+
+void CPluginBase::enterProcessing() {
+  for (;;) {
+    mProcessing.store(true, std::memory_order_seq_cst);
+    if (!mSuspending.load(std::memory_order_seq_cst)) return;
+    // A suspend or resume is under way: step aside until it is done, then try again.
+    mProcessing.store(false, std::memory_order_release);
+    while (mSuspending.load(std::memory_order_acquire)) cpuRelax();
+  }
+}
+
+void CPluginBase::process(void** inputs, void** outputs, int numIn, int numOut, int frames,
+                          int format, int reserved) {
+  if (frames < 0) frames = 0;
+  enterProcessing();
+  mStateChanged.store(false, std::memory_order_relaxed);
+  if (mConfig.receivesMidi) {
+    const MidiEventRecord* records = nullptr;
+    int count = 0;
+    takeMidiEvents(&records, &count, frames);
+    if (mMidiBlockMode) {
+      if (count > 0) handleMidiBlock(records, count);
+    } else {
+      for (int i = 0; i < count; ++i) handleMidiEvent(records[i]);
+    }
+  }
+  processAudio(inputs, outputs, numIn, numOut, frames, format, reserved);
+  mProcessing.store(false, std::memory_order_release);
+}
+
+// ---- MIDI queue
+
+void CPluginBase::queueMidiEvents(const MidiEventRecord* records, int count) {
+  if (!mConfig.receivesMidi || !records || count <= 0) return;
+  platform::CSpinScope scope(mMidiLock);
+  const int sel = mWriteSelector;
+  int& n = mIncomingCount[sel];
+  const int room = kMidiQueueSize - n;
+  const int take = count < room ? count : room;
+  if (take > 0) {
+    std::memcpy(&mIncoming[sel][n], records, sizeof(MidiEventRecord) * static_cast<std::size_t>(take));
+    n += take;
+  }
+}
+
+void CPluginBase::takeMidiEvents(const MidiEventRecord** records, int* count, int frames) {
+  if (records) *records = nullptr;
+  if (count) *count = 0;
+  if (!mConfig.receivesMidi) return;
+  if (frames < 0) frames = 0;
+
+  const MidiEventRecord* taken;
+  int takenCount;
+  {
+    platform::CSpinScope scope(mMidiLock);
+    const int sel = mWriteSelector;
+    taken = mIncoming[sel];
+    takenCount = mIncomingCount[sel];
+    mIncomingCount[sel] = 0;
+    mWriteSelector = 1 - sel;
+  }
+
+  int delivered = 0;
+  if (mMidiRawMode) {
+    delivered = takenCount < kMidiQueueSize ? takenCount : kMidiQueueSize;
+    std::memcpy(mDelivered, taken, sizeof(MidiEventRecord) * static_cast<std::size_t>(delivered));
+  } else {
+    const MidiEventRecord* carried = mCarried[mCarriedSelector];
+    MidiEventRecord* nextCarried = mCarried[1 - mCarriedSelector];
+    int nextCount = 0;
+    auto route = [&](const MidiEventRecord& e) {
+      if (e.deltaFrames < frames) {
+        if (delivered < kMidiQueueSize) mDelivered[delivered++] = e;
+      } else if (nextCount < kMidiQueueSize) {
+        MidiEventRecord later = e;
+        later.deltaFrames = e.deltaFrames - frames;
+        nextCarried[nextCount++] = later;
+      }
+    };
+    for (int i = 0; i < mCarriedCount; ++i) route(carried[i]);
+    for (int i = 0; i < takenCount; ++i) route(taken[i]);
+    mCarriedSelector = 1 - mCarriedSelector;
+    mCarriedCount = nextCount;
+    for (int i = 0; i < delivered; ++i)
+      if (mDelivered[i].deltaFrames < 0) mDelivered[i].deltaFrames = 0;
+    framework::sortByDelta(mDelivered, delivered, mSortScratch);
+  }
+  mDeliveredCount = delivered;
+  if (records) *records = mDelivered;
+  if (count) *count = delivered;
+}
+
+void CPluginBase::handleMidiEvent(const MidiEventRecord&) {}
+void CPluginBase::handleMidiBlock(const MidiEventRecord*, int) {}
+void CPluginBase::setMidiBlockMode(bool on) { mMidiBlockMode = on; }
+void CPluginBase::setMidiRawMode(bool on) { mMidiRawMode = on; }
+
+// ---- Control services
+
+void CPluginBase::learnMidiController(int, int, int) {}
+int CPluginBase::getClientLatency(int) { return 0; }
+void CPluginBase::editorStateChanged(int, int) {}
+void CPluginBase::hostedParameterChanged(int, int, float) {}
+void CPluginBase::queueClientMidi(int, const MidiEventRecord*, int) {}
+void CPluginBase::processClient(int, void**, void**, int, int, int, int) {}
+int CPluginBase::getClientParameterBase() { return 0; }

@@ -1,0 +1,112 @@
+// PluginVST: the VST 2.x adapter both deliverables present to their host. It owns the plug-in
+// object and turns the host's calls into calls on it; it keeps no audio or parameter state of
+// its own. EditorVST is the editor wrapper it hands the effect base as its editor; the wrapper
+// owns the editor object.
+//
+// Threads: processReplacing, processDoubleReplacing and processEvents come on the host's audio
+// thread, everything else on its user-interface thread. The adapter takes no locks; the
+// plug-in object keeps processing and suspend/resume apart.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/midi_event.h"
+#include "framework/plugin_config.h"
+#include "framework/plugin_entry.h"
+#include "platform/realtime.h"
+#include "vst/effect_base.h"
+
+class CPluginBase;
+class CEditorView;
+class PluginVST;
+
+class EditorVST : public vst::CVstEditor {
+ public:
+  // Takes ownership of view.
+  EditorVST(PluginVST* effect, CEditorView* view);
+  ~EditorVST() override;
+
+  // UI thread.
+  bool getRect(vst::ERect** rect) override;
+  bool open(void* parentWindow) override;
+  void close() override;
+  void idle() override {}
+  void parameterChanged(int index, float value);
+  CEditorView* view() const { return mView.get(); }
+
+ private:
+  std::unique_ptr<CEditorView> mView;
+  vst::ERect mRect{};
+};
+
+class PluginVST : public vst::CVstEffect {
+ public:
+  static constexpr int kVendorVersion = 1120;
+  static constexpr int kMaxEvents = 8192;
+
+  // Takes ownership of plugin once constructed. Without a plug-in object, or when the editor
+  // cannot be made, reports and throws; the plug-in object then stays the caller's.
+  PluginVST(vst::HostCallback host, CPluginBase* plugin, int numPrograms, int numParams,
+            const framework::PluginIdentity& identity);
+  ~PluginVST() override;
+
+  // ---- effect base overrides: UI thread
+  vst::intptr dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
+                         float opt) override;
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float rate) override;
+  void setBlockSize(vst::int32 frames) override;
+  void setParameter(vst::int32 index, float value) override;
+  float getParameter(vst::int32 index) override;
+  void getParameterDisplay(vst::int32 index, char* text) override;
+  void getParameterName(vst::int32 index, char* text) override;
+  void getParameterLabel(vst::int32 index, char* text) override;
+  void setProgram(vst::int32 index) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) override;
+  vst::int32 getChunk(void** data, bool isPreset) override;
+  vst::int32 setChunk(void* data, vst::int32 size, bool isPreset) override;
+  bool setBypass(bool onOff) override;
+  bool getEffectName(char* text) override;
+  bool getProductString(char* text) override;
+  bool getVendorString(char* text) override;
+  vst::int32 getVendorVersion() override { return kVendorVersion; }
+  vst::int32 canDo(const char* text) override;
+  vst::int32 getPlugCategory() override;
+
+  // ---- effect base overrides: audio thread
+  void processReplacing(float** inputs, float** outputs, vst::int32 frames) LUMO_REALTIME override;
+  void processDoubleReplacing(double** inputs, double** outputs,
+                              vst::int32 frames) LUMO_REALTIME override;
+  // Hands at most kMaxEvents events to the plug-in object's queue; always answers 1.
+  vst::int32 processEvents(vst::VstEvents* events) LUMO_REALTIME override;
+
+  // ---- own operations, for the editors and the plug-in objects (UI thread)
+  bool canHostResize();  // the host answers 1 to canDo "sizeWindow"
+  // A user change in the editor: automatable host parameters are reported to the host first;
+  // the value then always reaches the plug-in object (engine indices included).
+  void setParameterFromEditor(int index, float value);
+  void notifyHostAutomation(int index, float value);
+  CEditorView* getEditorView() const { return mEditorView; }
+  CPluginBase* getPlugin() const { return mPlugin; }
+
+ private:
+  void createEditor(const framework::PluginIdentity& identity);
+  bool isHostParameter(vst::int32 index) const {
+    return index >= 0 && index < mEffect.numParams;
+  }
+
+  CPluginBase* mPlugin;
+  CEditorView* mEditorView = nullptr;  // owned by mEditorWrapper
+  EditorVST* mEditorWrapper = nullptr;  // owned by the effect base
+  PluginConfig mConfig{};
+  std::uint8_t mNumInputs = 0;
+  std::uint8_t mNumOutputs = 0;
+  bool mCanBypass = false;
+  bool mWantsMidi = false;
+  // processEvents converts here rather than on the audio thread's stack (64 KB).
+  MidiEventRecord mEventScratch[kMaxEvents];
+};
