@@ -63,7 +63,6 @@ class CPluginClient : public CPluginBase {
   std::unique_ptr<CProgramBank> mProgramBank;
   bool mConstructing = true;
   bool mBlocked = false;
-  int mSlot = -1;
   int mNumber = 0;
   std::unique_ptr<std::uint8_t[]> mChunk;  // kChunkSize bytes
   bool mChunkRestored = false;

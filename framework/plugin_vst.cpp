@@ -265,21 +265,28 @@ bool PluginVST::setBypass(bool onOff) {
   return true;
 }
 
-bool PluginVST::getEffectName(char* text) {
-  if (!text) return false;
+// The plug-in object's effect name with the channel counts, cut to limit bytes.
+void PluginVST::writeNameWithCounts(char* text, std::size_t limit) {
   char name[vst::kTextScratch] = {};
   mPlugin->getEffectName(name);
   name[sizeof(name) - 1] = 0;
-  std::snprintf(text, vst::kMaxEffectName, "%s_%din_%dout", name, mNumInputs, mNumOutputs);
+  char full[vst::kTextScratch + 32];
+  std::snprintf(full, sizeof(full), "%s_%din_%dout", name, mNumInputs, mNumOutputs);
+  std::size_t n = std::strlen(full);
+  if (n > limit - 1) n = limit - 1;
+  std::memcpy(text, full, n);
+  text[n] = 0;
+}
+
+bool PluginVST::getEffectName(char* text) {
+  if (!text) return false;
+  writeNameWithCounts(text, vst::kMaxEffectName);
   return true;
 }
 
 bool PluginVST::getProductString(char* text) {
   if (!text) return false;
-  char name[vst::kTextScratch] = {};
-  mPlugin->getEffectName(name);
-  name[sizeof(name) - 1] = 0;
-  std::snprintf(text, vst::kMaxVendorText, "%s_%din_%dout", name, mNumInputs, mNumOutputs);
+  writeNameWithCounts(text, vst::kMaxVendorText);
   return true;
 }
 

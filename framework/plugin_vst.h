@@ -8,6 +8,7 @@
 // plug-in object keeps processing and suspend/resume apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -95,6 +96,7 @@ class PluginVST : public vst::CVstEffect {
 
  private:
   void createEditor(const framework::PluginIdentity& identity);
+  void writeNameWithCounts(char* text, std::size_t limit);
   bool isHostParameter(vst::int32 index) const {
     return index >= 0 && index < mEffect.numParams;
   }
