@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/errors.h"
 #include "platform/library.h"
-#include "platform/message_box.h"
 #include "platform/module_path.h"
 
 std::string hubPathBeside(const char* modulePath, char separator, const char* extension) {
@@ -15,27 +15,6 @@ std::string hubPathBeside(const char* modulePath, char separator, const char* ex
   path += kHubBaseName;
   path += extension;
   return path;
-}
-
-std::string composeSetupError(int kind, const char* text) {
-  static const char* const kKindTexts[] = {
-      "Not enough memory.",
-      "Invalid memory deallocation.",
-      "Null pointer problem.",
-      "No audio buffer allocated.",
-      "The bundled dynamic library is missing.",
-      "Unable to initialize this instance.",
-  };
-  std::string message;
-  if (kind >= 0 && kind < 6) message = kKindTexts[kind];
-  message += ' ';
-  message += text ? text : "";
-  message += " - Please contact Korvane technical support.";
-  return message;
-}
-
-void reportSetupError(int kind, const char* caption, const char* text) {
-  platform::showMessageBox(caption, composeSetupError(kind, text).c_str());
 }
 
 bool CHubBinding::load(const char* caption, const char* failingText) {
@@ -59,7 +38,7 @@ bool CHubBinding::loadFrom(const std::string& path, const char* caption, const c
   }
   if (!entry) {
     platform::freeLibrary(library);
-    reportSetupError(4, caption, failingText);
+    framework::reportError(framework::kErrorLibraryMissing, caption, failingText);
     return false;
   }
   mLibrary = library;

@@ -18,12 +18,6 @@ class CPluginBase;
 // never looked for on the search path).
 std::string hubPathBeside(const char* modulePath, char separator, const char* extension);
 
-// The message of a set-up failure: the kind's text, a space, text, then the support line.
-// Kinds outside 0..5 contribute no kind text.
-std::string composeSetupError(int kind, const char* text);
-// Shows it in a message box under caption (the box returns when closed).
-void reportSetupError(int kind, const char* caption, const char* text);
-
 class CHubBinding {
  public:
   CHubBinding() = default;

@@ -1,5 +1,6 @@
 #include "hub/instance_registry.h"
 
+#include "framework/errors.h"
 #include "framework/plugin_base.h"
 #include "platform/library.h"
 #include "platform/module_path.h"
@@ -34,10 +35,6 @@ const char* CInstanceRegistry::loadDllText() const {
   return isControl() ? "CPlugin::LoadDll" : "CPluginClient::LoadDll";
 }
 
-const char* CInstanceRegistry::constructorText() const {
-  return isControl() ? "CPlugin::CPlugin" : "CPluginClient::CPluginClient";
-}
-
 // ---- set-up and shut-down
 
 void CInstanceRegistry::open() {
@@ -48,8 +45,7 @@ void CInstanceRegistry::open() {
 
 void CInstanceRegistry::openWith(const std::string& hubPath) {
   if (!mHub.loadFrom(hubPath, caption(), loadDllText())) {
-    reportSetupError(5, caption(), constructorText());
-    throw 5;
+    throw static_cast<int>(framework::kErrorLibraryMissing);
   }
   registerInstance();
 }

@@ -43,8 +43,9 @@ class CInstanceRegistry {
 
   // ---- UI thread: the owner's construction and destruction
   // The second construction stage: binds the hub beside the own module, then registers. When
-  // the hub is missing, lacks its entry or has another version, reports error 4 (LoadDll) and
-  // error 5 (the constructor) under the product caption and throws the int 5.
+  // the hub is missing, lacks its entry or has another version, reports error 4 with
+  // "CPlugin::LoadDll" or "CPluginClient::LoadDll" under the product caption and throws the
+  // int 4; the plug-in object's constructor then reports error 5 and throws on.
   void open();
   // The same with an explicit hub file.
   void openWith(const std::string& hubPath);
@@ -63,10 +64,9 @@ class CInstanceRegistry {
   // The Control edits its own rows here; Clients keep it all zero.
   CLinkTable& linkTable() { return mLinkTable; }
 
-  // Texts and caption of this kind's set-up errors.
+  // Caption and text of this kind's hub error.
   const char* caption() const;
   const char* loadDllText() const;
-  const char* constructorText() const;
 
   // ---- the four message operations; the owner's overrides forward to these
   // Null messages answer true. A message that is not routable (kind, size, toControl, index)

@@ -3,6 +3,7 @@
 // objects that register there. Its C functions stand in for the entry point.
 #include <cstring>
 
+#include "framework/errors.h"
 #include "framework/plugin_base.h"
 #include "hub/instance_registry.h"
 
@@ -16,7 +17,17 @@ namespace {
 
 class CPeerInstance : public CPluginBase {
  public:
-  explicit CPeerInstance(InstanceKind kind) : mRegistry(this, kind) { mRegistry.open(); }
+  // The second construction stage as the Control and the Client run it: a failure of the hub
+  // is reported once more as the constructor's own.
+  explicit CPeerInstance(InstanceKind kind) : mRegistry(this, kind) {
+    try {
+      mRegistry.open();
+    } catch (...) {
+      framework::reportAndThrow(
+          framework::kErrorInitInstance, mRegistry.caption(),
+          kind == InstanceKind::kControl ? "CPlugin::CPlugin" : "CPluginClient::CPluginClient");
+    }
+  }
   ~CPeerInstance() override { mRegistry.close(); }
 
   CInstanceRegistry& registry() { return mRegistry; }

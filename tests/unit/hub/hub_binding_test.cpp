@@ -71,16 +71,6 @@ TEST(HubPath, IsTheOwnModulesFolderAndTheHubsFileName) {
   EXPECT_EQ(hubPathBeside(nullptr, '/', ".so"), "");
 }
 
-TEST(SetupError, MessageIsKindTextSpaceCallerAndSupportLine) {
-  EXPECT_EQ(composeSetupError(4, "CPlugin::LoadDll"),
-            "The bundled dynamic library is missing. CPlugin::LoadDll - Please contact Korvane "
-            "technical support.");
-  EXPECT_EQ(composeSetupError(5, "CPluginClient::CPluginClient"),
-            "Unable to initialize this instance. CPluginClient::CPluginClient - Please contact "
-            "Korvane technical support.");
-  EXPECT_EQ(composeSetupError(9, "x"), " x - Please contact Korvane technical support.");
-}
-
 TEST(HubBinding, BindsTheHubBesideTheOwnModuleWithoutABox) {
   CBoxCapture capture;
   CHubBinding hub;
@@ -114,17 +104,15 @@ TEST(HubBinding, FailedRebindLeavesNothingBound) {
   EXPECT_EQ(hub.path(), "");
 }
 
-TEST(InstanceSetup, UnusableHubShowsBothBoxesInnermostFirstAndGivesNoInstance) {
+TEST(InstanceSetup, UnusableHubReportsTheMissingLibraryAndThrowsBeforeRegistering) {
   struct Kind {
     InstanceKind kind;
     const char* caption;
     const char* loadText;
-    const char* constructorText;
   };
   const Kind kinds[] = {
-      {InstanceKind::kControl, "Korvane: LumoControl", "CPlugin::LoadDll", "CPlugin::CPlugin"},
-      {InstanceKind::kClient, "Korvane: LumoClient", "CPluginClient::LoadDll",
-       "CPluginClient::CPluginClient"},
+      {InstanceKind::kControl, "Korvane: LumoControl", "CPlugin::LoadDll"},
+      {InstanceKind::kClient, "Korvane: LumoClient", "CPluginClient::LoadDll"},
   };
   CHubBinding observer;
   ASSERT_TRUE(observer.load("c", "t"));
@@ -139,14 +127,13 @@ TEST(InstanceSetup, UnusableHubShowsBothBoxesInnermostFirstAndGivesNoInstance) {
       } catch (int kind) {
         thrown = kind;
       }
-      EXPECT_EQ(thrown, 5);
-      const std::string support = " - Please contact Korvane technical support.";
-      EXPECT_EQ(
-          capture.boxes,
-          (std::vector<Box>{{k.caption, std::string("The bundled dynamic library is missing. ") +
-                                            k.loadText + support},
-                            {k.caption, std::string("Unable to initialize this instance. ") +
-                                            k.constructorText + support}}));
+      EXPECT_EQ(thrown, 4);  // the plug-in object's constructor reports and throws on
+      EXPECT_EQ(capture.boxes,
+                (std::vector<Box>{{k.caption, std::string("The bundled dynamic library is "
+                                                          "missing. ") +
+                                                  k.loadText +
+                                                  " - Please contact Korvane technical "
+                                                  "support."}}));
       EXPECT_EQ(observer.clientCount() + observer.controlCount(), 0);
     }
   }
