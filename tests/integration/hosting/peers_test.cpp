@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,20 @@ std::unique_ptr<CHostedPlugin> loadPeer(const PeerCase& peer) {
   return plugin;
 }
 
+// A package's shared code library (LSP's lsp-plugins-vst2-*.so beside its plug-ins) keeps
+// allocations in its static data for the life of the process, which LeakSanitizer reports once
+// the library is unmapped. Kept loaded, they stay reachable; the plug-in libraries themselves
+// are still loaded and released by every test.
+void keepSharedCodeResident(const std::string& pluginPath) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(pluginPath).parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("lsp-plugins-vst2-", 0) == 0) hostingtest::keepResident(entry.path().string());
+  }
+}
+
 class Peers : public ::testing::TestWithParam<PeerCase> {
  protected:
   void SetUp() override {
@@ -66,6 +81,7 @@ class Peers : public ::testing::TestWithParam<PeerCase> {
     }
     // Some plug-ins print their own complaints; none of ours may wait for a click.
     platform::setMessageBoxHook([](const char*, const char*) {});
+    keepSharedCodeResident(GetParam().path);
   }
   void TearDown() override { platform::setMessageBoxHook({}); }
 };

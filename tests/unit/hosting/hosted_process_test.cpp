@@ -107,14 +107,16 @@ TEST_P(Adaptation, GivesEachOutputItsSignal) {
   plugin->Process(in.pointers.data(), out.pointers.data(), c.inputs, c.outputs, kFrames);
   for (int ch = 0; ch < c.outputs; ++ch) {
     for (int i = 0; i < kFrames; ++i) {
-      const float a = left(i);
-      const float b = c.inputs > 1 ? right(i) : a;
+      // The stored inputs, not a recomputation that may keep excess precision.
+      const float a = in.data[0][i];
+      const float b = c.inputs > 1 ? in.data[1][i] : a;
       ASSERT_FLOAT_EQ(out.data[ch][i], c.expected(ch, a, b)) << "channel " << ch << " frame " << i;
     }
   }
   // The caller's inputs are never written, not even to mix them.
+  Block original(c.inputs, kFrames, true);
   for (int ch = 0; ch < c.inputs; ++ch) {
-    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(in.data[ch][i], ch % 2 ? right(i) : left(i));
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(in.data[ch][i], original.data[ch][i]);
   }
 }
 
@@ -126,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Adaptation, ::testing::ValuesIn(kAdaptCases),
 TEST(HostedProcess, InPlaceBuffersAreProcessed) {
   auto plugin = loaded("fx_gain_1in_1out");
   Block io(2, 256, true);
+  const Block original(2, 256, true);
   plugin->Process(io.pointers.data(), io.pointers.data(), 2, 2, 256);
   for (int i = 0; i < 256; ++i) {
-    ASSERT_FLOAT_EQ(io.data[0][i], (left(i) + right(i)) * 0.5f);
+    ASSERT_FLOAT_EQ(io.data[0][i], (original.data[0][i] + original.data[1][i]) * 0.5f);
     ASSERT_FLOAT_EQ(io.data[1][i], io.data[0][i]);
   }
 }
@@ -142,7 +145,7 @@ TEST(HostedProcess, MissingBuffersReadSilence) {
   in.pointers[1] = nullptr;
   plugin->Process(in.pointers.data(), out.pointers.data(), 2, 2, 128);
   for (int i = 0; i < 128; ++i) {
-    ASSERT_FLOAT_EQ(out.data[0][i], left(i));
+    ASSERT_FLOAT_EQ(out.data[0][i], in.data[0][i]);
     ASSERT_EQ(out.data[1][i], 0.0f);
   }
 }
@@ -221,7 +224,7 @@ TEST(HostedProcess, LongBlockReachesThePluginInOneCall) {
   plugin->Process(in.pointers.data(), out.pointers.data(), 2, 2, kFrames);
   EXPECT_EQ(command(plugin->GetEffect(), fixtures::kCmdLargestBlock), kFrames);
   for (int i = fixtures::kDelayLatency; i < kFrames; i += 997) {
-    ASSERT_FLOAT_EQ(out.data[0][i], left(i - fixtures::kDelayLatency)) << i;
+    ASSERT_FLOAT_EQ(out.data[0][i], in.data[0][i - fixtures::kDelayLatency]) << i;
   }
 }
 
@@ -337,7 +340,7 @@ TEST(HostedProcess, HostCallsFromProcessingAreAnsweredInPlace) {
     plugin->Process(in.pointers.data(), out.pointers.data(), 2, 2, 256);
   }
   EXPECT_EQ(command(plugin->GetEffect(), probe::kCmdProcessCalls), 4);
-  for (int i = 0; i < 256; ++i) ASSERT_FLOAT_EQ(out.data[1][i], right(i) * 2);
+  for (int i = 0; i < 256; ++i) ASSERT_FLOAT_EQ(out.data[1][i], in.data[1][i] * 2);
   EXPECT_FALSE(plugin->IsEditorOpen());
 }
 

@@ -18,6 +18,8 @@ bool fileExists(const std::string& path);
 
 // True while the system still holds the library at path (not released).
 bool isLibraryResident(const std::string& path);
+// Loads the library at path for the rest of the process, never to be unloaded.
+bool keepResident(const std::string& path);
 
 void setEnvironment(const char* name, const char* value);
 

@@ -12,6 +12,10 @@ bool isLibraryResident(const std::string& path) {
   return true;
 }
 
+bool keepResident(const std::string& path) {
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}
+
 void setEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
 }  // namespace hostingtest
