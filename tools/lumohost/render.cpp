@@ -39,6 +39,21 @@ struct CTrack {
   WavData output;
 };
 
+// By time; cues at the same time keep the session's order.
+template <class Cue>
+void sortByTime(std::vector<Cue>* cues) {
+  std::vector<std::size_t> order(cues->size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const double ta = (*cues)[a].seconds, tb = (*cues)[b].seconds;
+    return ta < tb || (ta == tb && a < b);
+  });
+  std::vector<Cue> sorted;
+  sorted.reserve(cues->size());
+  for (std::size_t i : order) sorted.push_back((*cues)[i]);
+  cues->swap(sorted);
+}
+
 void makeTable(std::vector<std::vector<float>>* buffers, std::vector<float*>* table,
                int channels, int frames) {
   buffers->assign(static_cast<std::size_t>(std::max(channels, 1)),
@@ -75,11 +90,9 @@ bool prepare(const Session& session, const TrackSpec& track, const PluginSpec& s
     else
       slot->timedParams.push_back(cue);
   }
-  std::stable_sort(slot->timedParams.begin(), slot->timedParams.end(),
-                   [](const ParamCue& a, const ParamCue& b) { return a.seconds < b.seconds; });
+  sortByTime(&slot->timedParams);
   slot->midi = spec.midi;
-  std::stable_sort(slot->midi.begin(), slot->midi.end(),
-                   [](const MidiCue& a, const MidiCue& b) { return a.seconds < b.seconds; });
+  sortByTime(&slot->midi);
   slot->events.reserve(slot->midi.size());
   plugin.start();
 

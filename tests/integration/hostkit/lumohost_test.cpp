@@ -357,6 +357,18 @@ TEST(Render, TimedParametersAndMidiArriveAtTheirFrames) {
   EXPECT_EQ(gain[448], 0.5f);
 }
 
+TEST(Render, CuesAtTheSameTimeKeepTheSessionsOrder) {
+  auto session = parsed(
+      "rate 10000\nblock 64\nseconds 0.02\ntrack midi\nplugin fx_midirec\n"
+      "midi 0.015 0x90 1 1\nmidi 0.01 0x90 60 100\nmidi 0.01 0x80 60 0\noutput m.wav\n");
+  lumohost::RenderResult result;
+  std::string error;
+  ASSERT_TRUE(lumohost::renderSession(session, &result, &error)) << error;
+  const auto& midi = result.tracks[0].channels[0];
+  EXPECT_EQ(midi[100], fixtures::midiMarker(0x80, 60, 0)) << "the later line lands last";
+  EXPECT_EQ(midi[150], fixtures::midiMarker(0x90, 1, 1));
+}
+
 TEST(Render, ChannelsAreSpreadOverInputsAndAnEffectWithoutOutputsIsSilent) {
   auto session = parsed(
       "seconds 0.01\ninput impulse 1\n"
