@@ -23,6 +23,7 @@
 // fx_editor             2/2     an editor of kEditorWidth x kEditorHeight (painted on Windows)
 // fx_editor_small       2/2     an editor of kSmallEditorWidth x kSmallEditorHeight
 // fx_editor_lazyrect    2/2     answers no editor rectangle until the editor is open
+// fx_editor_norect      2/2     never answers an editor rectangle (its window is the default size)
 // fx_editor_resizes     2/2     asks the host for kResizeWidth x kResizeHeight while opening
 // fx_programs           2/2     kManyPrograms programs, one with a kLongProgramName-character name
 // fx_programs_noindex   2/2     the same without effGetProgramNameIndexed

@@ -1,7 +1,7 @@
 // fx_editor and its variants: an effect with an editor, processing like fx_gain on two
 // channels. FX_EDITOR_WIDTH/HEIGHT set the size, FX_EDITOR_LAZY hides the rectangle until the
-// editor is open, FX_EDITOR_RESIZES asks the host for kResizeWidth x kResizeHeight while
-// opening.
+// editor is open, FX_EDITOR_NO_RECT never gives one (its window keeps the default size),
+// FX_EDITOR_RESIZES asks the host for kResizeWidth x kResizeHeight while opening.
 #include <cstdio>
 
 #include "tests/plugins/editor_window.h"
@@ -28,6 +28,10 @@ class CEditor : public vst::CVstEditor {
   ~CEditor() override { closeEditorWindow(mWindow); }
 
   bool getRect(vst::ERect** rect) override {
+#ifdef FX_EDITOR_NO_RECT
+    *rect = nullptr;
+    return false;
+#endif
 #ifdef FX_EDITOR_LAZY
     if (!mParent) {
       *rect = nullptr;

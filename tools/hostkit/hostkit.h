@@ -136,8 +136,10 @@ class CPlugin {
   std::vector<std::uint8_t> getChunk(bool preset = false);
   vst::intptr setChunk(const std::vector<std::uint8_t>& data, bool preset = false);
 
-  // Windows only: opens the editor into a host window of the size it asks for, and captures its
-  // pixels to a PNG after a few paint cycles. False where there is no editor or no window system.
+  // Windows only: opens the editor into a host window of the size it asks for (before or after
+  // effEditOpen, or with audioMasterSizeWindow; 320 x 240 when it never says), gives it idle
+  // time and window messages for settleMs, and saves the window's pixels as a PNG. False where
+  // there is no editor or no window system.
   bool captureEditor(const std::string& pngPath, int settleMs = 300);
 
  private:

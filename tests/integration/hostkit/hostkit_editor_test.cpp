@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/integration/hostkit/kit_support.h"
@@ -40,8 +41,10 @@ bool readPng(const std::string& path, Image* image) {
 
 struct CaptureCase {
   const char* library;
-  int width;
+  int width;  // of the window
   int height;
+  int paintedWidth;  // of the editor inside it
+  int paintedHeight;
 };
 
 class HostkitEditorCapture : public testing::TestWithParam<CaptureCase> {};
@@ -58,19 +61,24 @@ TEST_P(HostkitEditorCapture, SavesTheEditorAtTheSizeItAskedFor) {
   EXPECT_EQ(image.height, GetParam().height);
   EXPECT_EQ(image.at(image.width / 2, image.height / 2), fixtures::kEditorColour);
   EXPECT_EQ(image.at(1, 1), 0xFFFFFFu) << "the top-left quarter is white: the image is upright";
-  EXPECT_EQ(image.at(image.width - 2, image.height - 2), fixtures::kEditorColour);
+  EXPECT_EQ(image.at(GetParam().paintedWidth - 2, GetParam().paintedHeight - 2),
+            fixtures::kEditorColour);
   std::remove(png.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, HostkitEditorCapture,
-    testing::Values(CaptureCase{"fx_editor", fixtures::kEditorWidth, fixtures::kEditorHeight},
-                    CaptureCase{"fx_editor_small", fixtures::kSmallEditorWidth,
-                                fixtures::kSmallEditorHeight},
-                    CaptureCase{"fx_editor_lazyrect", fixtures::kEditorWidth,
-                                fixtures::kEditorHeight},
-                    CaptureCase{"fx_editor_resizes", fixtures::kResizeWidth,
-                                fixtures::kResizeHeight}),
+    testing::Values(
+        CaptureCase{"fx_editor", fixtures::kEditorWidth, fixtures::kEditorHeight,
+                    fixtures::kEditorWidth, fixtures::kEditorHeight},
+        CaptureCase{"fx_editor_small", fixtures::kSmallEditorWidth, fixtures::kSmallEditorHeight,
+                    fixtures::kSmallEditorWidth, fixtures::kSmallEditorHeight},
+        CaptureCase{"fx_editor_lazyrect", fixtures::kEditorWidth, fixtures::kEditorHeight,
+                    fixtures::kEditorWidth, fixtures::kEditorHeight},
+        // Never told a size, the host keeps its default; the editor paints its own part.
+        CaptureCase{"fx_editor_norect", 320, 240, fixtures::kEditorWidth, fixtures::kEditorHeight},
+        CaptureCase{"fx_editor_resizes", fixtures::kResizeWidth, fixtures::kResizeHeight,
+                    fixtures::kResizeWidth, fixtures::kResizeHeight}),
     [](const testing::TestParamInfo<CaptureCase>& p) { return std::string(p.param.library); });
 
 TEST(HostkitEditor, CaptureOpensAndClosesTheEditorOnce) {
