@@ -21,6 +21,8 @@ void mergeSortByDelta(MidiEventRecord* records, int count, MidiEventRecord* scra
   const int second = count - first;
   sortByDelta(records, first, scratch);
   sortByDelta(records + first, second, scratch);
+  // Halves already in order (the usual case: hosts send events in time order) need no merge.
+  if (records[first - 1].deltaFrames <= records[first].deltaFrames) return;
   int a = 0, b = first, out = 0;
   while (a < first && b < count) {
     // Take from the first half on equal values: that keeps arrival order.

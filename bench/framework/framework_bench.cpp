@@ -72,9 +72,10 @@ struct Session {
   float* outs[2];
 };
 
-// A host's event list: n note events spread over the block in scrambled order.
+// A host's event list: n note events spread over the block, in scrambled order or, as most
+// hosts send them, in time order.
 struct Events {
-  explicit Events(int n) : midi(static_cast<std::size_t>(n)) {
+  Events(int n, bool inOrder) : midi(static_cast<std::size_t>(n)) {
     storage.resize(sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * static_cast<std::size_t>(n));
     list = reinterpret_cast<vst::VstEvents*>(storage.data());
     list->numEvents = n;
@@ -87,7 +88,8 @@ struct Events {
       m = vst::VstMidiEvent{};
       m.type = vst::kVstMidiType;
       m.byteSize = sizeof(m);
-      m.deltaFrames = static_cast<vst::int32>((seed >> 16) % kFrames);
+      m.deltaFrames = inOrder ? static_cast<vst::int32>(static_cast<long long>(i) * kFrames / n)
+                              : static_cast<vst::int32>((seed >> 16) % kFrames);
       m.midiData[0] = static_cast<char>(0x90);
       m.midiData[1] = static_cast<char>(i & 0x7f);
       m.midiData[2] = 100;
@@ -115,10 +117,10 @@ void BM_EmptyProcessReplacing(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyProcessReplacing);
 
-void BM_EventsAndBlock(benchmark::State& state) {
+void eventsAndBlock(benchmark::State& state, bool inOrder) {
   const int n = static_cast<int>(state.range(0));
   Session s;
-  Events events(n);
+  Events events(n, inOrder);
   const double empty = emptyBlockSeconds(s);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -132,7 +134,10 @@ void BM_EventsAndBlock(benchmark::State& state) {
   state.counters["ns_per_event"] =
       n > 0 ? (perBlock - empty) * 1e9 / n : 0.0;
 }
+void BM_EventsAndBlock(benchmark::State& state) { eventsAndBlock(state, false); }
+void BM_EventsInOrderAndBlock(benchmark::State& state) { eventsAndBlock(state, true); }
 BENCHMARK(BM_EventsAndBlock)->Arg(0)->Arg(100)->Arg(8192);
+BENCHMARK(BM_EventsInOrderAndBlock)->Arg(100)->Arg(8192);
 
 }  // namespace
 

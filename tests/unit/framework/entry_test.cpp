@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct NameCase {
   int inputs;
   int outputs;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 
 class ChannelCountsFromFileName : public ::testing::TestWithParam<NameCase> {};
 
@@ -100,6 +103,8 @@ struct IdentityCase {
 std::string modulePath(const char* base) {
   return std::string("Z:\\vst\\") + base + platform::libraryExtension();
 }
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.fileBase; }
 
 class DeliverableIdentity : public ::testing::TestWithParam<IdentityCase> {
  protected:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -75,9 +78,21 @@ TEST(HandOff, SuspendAndResumeRacingProcessingNeverOverlapAndNeverStall) {
       e->dispatcher(e, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
     }
   });
+  // Two sides that wait for each other never come back: say so instead of hanging.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !finished; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      std::fprintf(stderr, "processing and suspend/resume are waiting for each other\n");
+      std::_Exit(3);
+    }
+  });
   go = true;
   audio.join();
   ui.join();
+  finished = true;
+  watchdog.join();
   EXPECT_EQ(plugin->blocks, kBlocks);
   EXPECT_EQ(plugin->overlaps, 0);
   EXPECT_FALSE(plugin->suspended);

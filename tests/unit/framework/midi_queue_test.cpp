@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -264,7 +265,12 @@ TEST_F(AdapterMidi, BlocksUpToSixtyFiveThousandFramesProcessWithEvents) {
 struct SortCase {
   int count;
   int distinctDeltas;  // few distinct values: many equal ones
+  bool inOrder = false;  // already in time order, as most hosts send
 };
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+  *os << c.count << " events, " << c.distinctDeltas << " deltas" << (c.inOrder ? ", in order" : "");
+}
 
 class SortByDelta : public ::testing::TestWithParam<SortCase> {};
 
@@ -283,7 +289,9 @@ TEST_P(SortByDelta, BothPathsKeepEqualDeltasInArrivalOrder) {
   unsigned seed = 12345u + static_cast<unsigned>(c.count);
   for (int i = 0; i < c.count; ++i) {
     seed = seed * 1103515245u + 12345u;
-    events.push_back(event(i, static_cast<int>((seed >> 16) % static_cast<unsigned>(c.distinctDeltas))));
+    const int delta = c.inOrder ? i * c.distinctDeltas / c.count
+                                : static_cast<int>((seed >> 16) % static_cast<unsigned>(c.distinctDeltas));
+    events.push_back(event(i, delta));
   }
   std::vector<MidiEventRecord> scratch(events.size());
   auto insertion = events, merge = events, chosen = events;
@@ -299,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SortByDelta,
                          ::testing::Values(SortCase{2, 1}, SortCase{3, 2}, SortCase{63, 4},
                                            SortCase{64, 4}, SortCase{65, 3}, SortCase{127, 16},
                                            SortCase{128, 2}, SortCase{1000, 512},
-                                           SortCase{8192, 8}, SortCase{8192, 100000}));
+                                           SortCase{8192, 8}, SortCase{8192, 100000},
+                                           SortCase{200, 50, true}, SortCase{8192, 512, true}));
 
 // A note-off and a note-on of the same key at the same frame must reach the plug-in in the order
 // the host sent them, or the note ends up off. With many events in the block, the merge path
