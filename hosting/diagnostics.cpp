@@ -15,22 +15,29 @@ namespace {
 void appendFormatted(std::string& report, const char* format, int value) {
   char text[64];
   int n = std::snprintf(text, sizeof(text), format, value);
-  if (n > 0) report.append(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(text) - 1));
+  if (n > 0)
+    report.append(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(text) - 1));
 }
 
 void appendFormatted(std::string& report, const char* format, long value) {
   char text[64];
   int n = std::snprintf(text, sizeof(text), format, value);
-  if (n > 0) report.append(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(text) - 1));
+  if (n > 0)
+    report.append(text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(text) - 1));
 }
 
 const char* arrangementText(std::int32_t type) {
   switch (type) {
-    case vst::kSpeakerArrMono: return " <kSpeakerArrMono> ";
-    case vst::kSpeakerArrStereo: return " <kSpeakerArrStereo> ";
-    case vst::kSpeakerArrStereoSurround: return " <kSpeakerArrStereoSurround> ";
-    case vst::kSpeakerArrStereoCenter: return " <kSpeakerArrStereoCenter> ";
-    default: return nullptr;
+    case vst::kSpeakerArrMono:
+      return " <kSpeakerArrMono> ";
+    case vst::kSpeakerArrStereo:
+      return " <kSpeakerArrStereo> ";
+    case vst::kSpeakerArrStereoSurround:
+      return " <kSpeakerArrStereoSurround> ";
+    case vst::kSpeakerArrStereoCenter:
+      return " <kSpeakerArrStereoCenter> ";
+    default:
+      return nullptr;
   }
 }
 
@@ -76,8 +83,8 @@ void WriteReportPinLine(std::string& report, bool output, std::int32_t pin, bool
     report += "Label: ";
     // The label need not be terminated within its 64 bytes.
     const void* end = std::memchr(record.label, 0, sizeof(record.label));
-    report.append(record.label, end ? static_cast<const char*>(end) - record.label
-                                    : sizeof(record.label));
+    report.append(record.label,
+                  end ? static_cast<const char*>(end) - record.label : sizeof(record.label));
     if (const char* text = arrangementText(record.arrangementType)) {
       report += text;
     } else {
@@ -92,7 +99,8 @@ void WriteReportPins(std::string& report, std::int32_t inputs, std::int32_t outp
   char header[96];
   int n = std::snprintf(header, sizeof(header), "Input(%d)/Output(%d) Diagnostics\n",
                         static_cast<int>(inputs), static_cast<int>(outputs));
-  if (n > 0) report.append(header, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(header) - 1));
+  if (n > 0)
+    report.append(header, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof(header) - 1));
   report += "File: ";
   if (path) report += path;
   report += "\n";

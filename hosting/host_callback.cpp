@@ -30,9 +30,8 @@ bool hostCanDo(const char* text) {
 
 }  // namespace
 
-vst::intptr VST_CALL AudioMasterCallback(vst::AEffect* effect, vst::int32 opcode,
-                                         vst::int32 index, vst::intptr value, void* ptr,
-                                         float opt) {
+vst::intptr VST_CALL AudioMasterCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
+                                         vst::intptr value, void* ptr, float opt) {
   if (opcode == vst::audioMasterVersion) return vst::kHostVersion;
   CHostedPlugin* object = objectOf(effect);
   if (!object) return 0;

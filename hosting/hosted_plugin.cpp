@@ -250,7 +250,8 @@ void CHostedPlugin::SetProgram(std::uint32_t index) {
 }
 
 void CHostedPlugin::SetParameter(std::uint32_t index, float value) {
-  if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter) return;
+  if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter)
+    return;
   try {
     mEffect->setParameter(mEffect, static_cast<vst::int32>(index), value);
   } catch (...) {
@@ -307,13 +308,15 @@ std::int32_t CHostedPlugin::GetChunk(void** data, bool preset) {
     }
     return static_cast<std::int32_t>(size);
   }
-  if (mParamCount == 0 ||
-      mParamCount > std::numeric_limits<std::int32_t>::max() / static_cast<std::int32_t>(sizeof(float))) {
+  if (mParamCount == 0 || mParamCount > std::numeric_limits<std::int32_t>::max() /
+                                            static_cast<std::int32_t>(sizeof(float))) {
     return 0;
   }
-  std::unique_ptr<float[]> snapshot(new (std::nothrow) float[static_cast<std::size_t>(mParamCount)]);
+  std::unique_ptr<float[]> snapshot(
+      new (std::nothrow) float[static_cast<std::size_t>(mParamCount)]);
   if (!snapshot) return 0;
-  for (std::int32_t i = 0; i < mParamCount; ++i) snapshot[i] = GetParameter(static_cast<std::uint32_t>(i));
+  for (std::int32_t i = 0; i < mParamCount; ++i)
+    snapshot[i] = GetParameter(static_cast<std::uint32_t>(i));
   mSnapshot = std::move(snapshot);
   *data = mSnapshot.get();
   return mParamCount * static_cast<std::int32_t>(sizeof(float));
@@ -329,7 +332,8 @@ std::int32_t CHostedPlugin::SetChunk(const void* data, std::int32_t size, bool p
       static_cast<std::size_t>(size) != static_cast<std::size_t>(mParamCount) * sizeof(float)) {
     return 0;
   }
-  std::unique_ptr<float[]> snapshot(new (std::nothrow) float[static_cast<std::size_t>(mParamCount)]);
+  std::unique_ptr<float[]> snapshot(
+      new (std::nothrow) float[static_cast<std::size_t>(mParamCount)]);
   if (!snapshot) return 0;
   // The block may sit at any offset inside a larger chunk: copy, never cast.
   std::memcpy(snapshot.get(), data, static_cast<std::size_t>(size));
@@ -405,8 +409,8 @@ bool CHostedPlugin::QueryPin(void* context, bool output, std::int32_t pin,
   // Room for labels written far past their 64 bytes.
   alignas(vst::VstPinProperties) char scratch[kTextScratchSize];
   std::memset(scratch, 0, sizeof(scratch));
-  vst::intptr answer = self->Dispatch(output ? vst::effGetOutputProperties : vst::effGetInputProperties,
-                                      pin, 0, scratch);
+  vst::intptr answer = self->Dispatch(
+      output ? vst::effGetOutputProperties : vst::effGetInputProperties, pin, 0, scratch);
   std::memcpy(record, scratch, sizeof(*record));
   return answer != 0;
 }

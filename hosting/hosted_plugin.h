@@ -106,8 +106,7 @@ class CHostedPlugin {
   virtual float GetParameter(std::uint32_t index);
   // text holds `size` bytes; the plug-in's text is cut to fit and terminated.
   virtual void GetParamLabel(std::uint32_t index, char* text, std::size_t size = kParamTextSize);
-  virtual void GetParamDisplay(std::uint32_t index, char* text,
-                               std::size_t size = kParamTextSize);
+  virtual void GetParamDisplay(std::uint32_t index, char* text, std::size_t size = kParamTextSize);
 
   // ---- host's calls on the Control, forwarded
   virtual void Suspend();
@@ -169,8 +168,7 @@ class CHostedPlugin {
                        void* ptr = nullptr, float opt = 0.0f);
   // A dispatcher call into a zeroed scratch buffer, copied out cut to size and terminated.
   vst::intptr DispatchText(vst::int32 opcode, vst::int32 index, char* text, std::size_t size);
-  static bool QueryPin(void* context, bool output, std::int32_t pin,
-                       vst::VstPinProperties* record);
+  static bool QueryPin(void* context, bool output, std::int32_t pin, vst::VstPinProperties* record);
 
   // The event block handed to effProcessEvents: the interface's VstEvents, grown to kMaxEvents.
   struct EventBlock {
@@ -223,6 +221,5 @@ class CHostedPlugin {
 // The host callback handed to every hosted plug-in. Finds its object in the effect's user
 // field; without an object (null effect, or while the entry point and effOpen run) it answers
 // only the host version.
-vst::intptr VST_CALL AudioMasterCallback(vst::AEffect* effect, vst::int32 opcode,
-                                         vst::int32 index, vst::intptr value, void* ptr,
-                                         float opt);
+vst::intptr VST_CALL AudioMasterCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
+                                         vst::intptr value, void* ptr, float opt);

@@ -45,7 +45,8 @@ std::int32_t tableReach(std::int32_t pins, std::int32_t first, std::int32_t chan
 
 }  // namespace
 
-void CHostedPlugin::ProcessEvents(const MidiEventRecord* events, std::uint32_t count) LUMO_REALTIME {
+void CHostedPlugin::ProcessEvents(const MidiEventRecord* events,
+                                  std::uint32_t count) LUMO_REALTIME {
   mEventCount = 0;
   vst::AEffect* effect = mEffect;
   if (!effect || !mReceivesMidi || !effect->dispatcher) return;
@@ -167,7 +168,8 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
       const float* right = out[firstOut + 1];
       for (std::int32_t i = 0; i < frames; ++i) left[i] = (left[i] + right[i]) * 0.5f;
     } else if (adaptation == OutputAdaptation::kCopyUp && out[firstOut + 1] != out[firstOut]) {
-      std::memcpy(out[firstOut + 1], out[firstOut], static_cast<std::size_t>(frames) * sizeof(float));
+      std::memcpy(out[firstOut + 1], out[firstOut],
+                  static_cast<std::size_t>(frames) * sizeof(float));
     }
   }
 

@@ -31,16 +31,16 @@ struct PeerCase {
 };
 
 const PeerCase kPeers[] = {
-    {"LspCompressorStereo", "/usr/lib/vst/lsp-plugins/compressor-stereo.so", "lsp-plugins-vst",
-     2, 2, 2, 2, 0, 0, true, false},
-    {"LspCrossoverStereo", "/usr/lib/vst/lsp-plugins/crossover-stereo.so", "lsp-plugins-vst",
-     2, 18, 2, 2, 0, 0, true, false},
-    {"LspLimiterStereo", "/usr/lib/vst/lsp-plugins/limiter-stereo.so", "lsp-plugins-vst",
-     2, 2, 2, 2, 0, 0, true, true},
-    {"DpfMaFreeverbMono", "/usr/lib/vst/MaFreeverb-vst.so", "dpf-plugins-vst",
-     1, 1, 1, 1, 0, 0, false, false},
-    {"DragonflyHallReverb", "/usr/lib/lxvst/DragonflyHallReverb-vst.so", "dragonfly-reverb-vst",
-     2, 2, 2, 2, 0, 0, true, false},
+    {"LspCompressorStereo", "/usr/lib/vst/lsp-plugins/compressor-stereo.so", "lsp-plugins-vst", 2,
+     2, 2, 2, 0, 0, true, false},
+    {"LspCrossoverStereo", "/usr/lib/vst/lsp-plugins/crossover-stereo.so", "lsp-plugins-vst", 2, 18,
+     2, 2, 0, 0, true, false},
+    {"LspLimiterStereo", "/usr/lib/vst/lsp-plugins/limiter-stereo.so", "lsp-plugins-vst", 2, 2, 2,
+     2, 0, 0, true, true},
+    {"DpfMaFreeverbMono", "/usr/lib/vst/MaFreeverb-vst.so", "dpf-plugins-vst", 1, 1, 1, 1, 0, 0,
+     false, false},
+    {"DragonflyHallReverb", "/usr/lib/lxvst/DragonflyHallReverb-vst.so", "dragonfly-reverb-vst", 2,
+     2, 2, 2, 0, 0, true, false},
 };
 
 // Three tones, so that every band of a crossover carries some of the signal.
@@ -156,7 +156,8 @@ TEST_P(Peers, LoadPlanProcessSaveRestoreAndUnload) {
     plugin->SetParameter(static_cast<std::uint32_t>(i), v > 0.5f ? 0.0f : 1.0f);
   }
   std::vector<float> expected(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) expected[i] = plugin->GetParameter(static_cast<std::uint32_t>(i));
+  for (std::int32_t i = 0; i < count; ++i)
+    expected[i] = plugin->GetParameter(static_cast<std::uint32_t>(i));
   void* data = nullptr;
   const std::int32_t size = plugin->GetChunk(&data, true);
   ASSERT_GT(size, 0);
@@ -171,12 +172,14 @@ TEST_P(Peers, LoadPlanProcessSaveRestoreAndUnload) {
   ASSERT_EQ(fresh->GetNumParams(), count);
   int differing = 0;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (std::fabs(fresh->GetParameter(static_cast<std::uint32_t>(i)) - expected[i]) > 1e-4f) ++differing;
+    if (std::fabs(fresh->GetParameter(static_cast<std::uint32_t>(i)) - expected[i]) > 1e-4f)
+      ++differing;
   }
   EXPECT_GT(differing, 0) << "the saved state must differ from a fresh instance's";
   EXPECT_NE(fresh->SetChunk(saved.data(), size, true), 0);
   for (std::int32_t i = 0; i < count; ++i) {
-    EXPECT_NEAR(fresh->GetParameter(static_cast<std::uint32_t>(i)), expected[i], 1e-4) << "parameter " << i;
+    EXPECT_NEAR(fresh->GetParameter(static_cast<std::uint32_t>(i)), expected[i], 1e-4)
+        << "parameter " << i;
   }
   fresh->Unload();
 }

@@ -30,15 +30,23 @@ bool fakeQuery(void* context, bool output, std::int32_t pin, vst::VstPinProperti
   // Whatever the answer, a plug-in may scribble into the record.
   std::strcpy(record->label, "scribble");
   record->arrangementType = vst::kSpeakerArrStereoSide;
+  // clang-format off
   switch (kind) {
-    case 's': record->flags = vst::kPinIsStereo; record->arrangementType = vst::kSpeakerArrStereo; return true;
-    case 'S': record->flags = vst::kPinIsStereo; record->arrangementType = vst::kSpeakerArrMono; return true;
+    case 's':
+      record->flags = vst::kPinIsStereo;
+      record->arrangementType = vst::kSpeakerArrStereo;
+      return true;
+    case 'S':
+      record->flags = vst::kPinIsStereo;
+      record->arrangementType = vst::kSpeakerArrMono;
+      return true;
     case 'm': record->flags = 0; record->arrangementType = vst::kSpeakerArrMono; return true;
     case 'z': std::memset(record, 0, sizeof(*record)); return true;
     case 'o': record->flags = 0; record->arrangementType = vst::kSpeakerArrStereo; return true;
     case 'e': record->flags = 0; record->arrangementType = vst::kSpeakerArrEmpty; return true;
     default: return false;
   }
+  // clang-format on
 }
 
 struct Side {
@@ -61,13 +69,17 @@ struct PlanCase {
 
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
+// clang-format off
 const PlanCase kCases[] = {
     // Direct acceptance: nothing is asked, whatever the pins would answer.
     {"ZeroInOneOut", 0, 1, "", "s", {PlanSource::kDirect, 0, 0}, {PlanSource::kDirect, 0, 1}, 0, 0},
-    {"ZeroInTwoOut", 0, 2, "", "ss", {PlanSource::kDirect, 0, 0}, {PlanSource::kDirect, 0, 2}, 0, 0},
+    {"ZeroInTwoOut", 0, 2, "", "ss",
+     {PlanSource::kDirect, 0, 0}, {PlanSource::kDirect, 0, 2}, 0, 0},
     {"OneInOneOut", 1, 1, "s", "s", {PlanSource::kDirect, 0, 1}, {PlanSource::kDirect, 0, 1}, 0, 0},
-    {"OneInTwoOut", 1, 2, "m", "ss", {PlanSource::kDirect, 0, 1}, {PlanSource::kDirect, 0, 2}, 0, 0},
-    {"TwoInTwoOut", 2, 2, "mm", "mm", {PlanSource::kDirect, 0, 2}, {PlanSource::kDirect, 0, 2}, 0, 0},
+    {"OneInTwoOut", 1, 2, "m", "ss",
+     {PlanSource::kDirect, 0, 1}, {PlanSource::kDirect, 0, 2}, 0, 0},
+    {"TwoInTwoOut", 2, 2, "mm", "mm",
+     {PlanSource::kDirect, 0, 2}, {PlanSource::kDirect, 0, 2}, 0, 0},
     // Without pin data each side falls back to pin 0.
     {"FourInputsWithoutPinDataFeedStereoFromPinZero", 4, 2, "----", "--",
      {PlanSource::kFallback, 0, 2}, {PlanSource::kFallback, 0, 2}, 8, 4},
@@ -97,8 +109,10 @@ const PlanCase kCases[] = {
     {"NoInputsBesideThreeOutputsIsAccepted", 0, 3, "", "---",
      {PlanSource::kNoChannels, 0, 0}, {PlanSource::kFallback, 0, 2}, 0, 6},
     {"NoPinsAtAll", 0, 0, "", "", {PlanSource::kNoChannels, 0, 0}, {PlanSource::kNone, 0, 0}, 0, 0},
-    {"NegativeInputCount", -1, 2, "", "--", {PlanSource::kNone, 0, 0}, {PlanSource::kFallback, 0, 2}, 0, 4},
-    {"NegativeOutputCount", 2, -1, "--", "", {PlanSource::kFallback, 0, 2}, {PlanSource::kNone, 0, 0}, 4, 0},
+    {"NegativeInputCount", -1, 2, "", "--",
+     {PlanSource::kNone, 0, 0}, {PlanSource::kFallback, 0, 2}, 0, 4},
+    {"NegativeOutputCount", 2, -1, "--", "",
+     {PlanSource::kFallback, 0, 2}, {PlanSource::kNone, 0, 0}, 4, 0},
     // More pins than a row can feed are refused without asking them.
     {"MaxPinsIsAccepted", 256, 2, repeat('-', 256), "--",
      {PlanSource::kFallback, 0, 2}, {PlanSource::kFallback, 0, 2}, 512, 4},
@@ -109,6 +123,7 @@ const PlanCase kCases[] = {
     {"MoreThanMaxOutputsIsRefused", 2, 257, "--", repeat('s', 257),
      {PlanSource::kFallback, 0, 2}, {PlanSource::kNone, 0, 0}, 4, 0},
 };
+// clang-format on
 
 class ChannelPlanTable : public ::testing::TestWithParam<PlanCase> {};
 

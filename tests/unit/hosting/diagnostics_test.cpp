@@ -71,8 +71,10 @@ TEST(DiagnosticsReport, StereoInputPairWithoutOutputDataReadsAsDocumented) {
 }
 
 TEST(DiagnosticsReport, EffectWithoutInputsListsOnlyOutputs) {
-  PinTable table{{}, {{true, 0, vst::kSpeakerArrMono, "Mono"}, {false, 0, 0, ""},
-                      {true, vst::kPinIsStereo | vst::kPinUseSpeaker, vst::kSpeakerArrStereo, "A"}}};
+  PinTable table{{},
+                 {{true, 0, vst::kSpeakerArrMono, "Mono"},
+                  {false, 0, 0, ""},
+                  {true, vst::kPinIsStereo | vst::kPinUseSpeaker, vst::kSpeakerArrStereo, "A"}}};
   EXPECT_EQ(fullReport(0, 3, "/x/fx.so", table),
             "Input(0)/Output(3) Diagnostics\n"
             "File: /x/fx.so\n"
@@ -89,9 +91,11 @@ TEST(DiagnosticsReport, EffectWithoutInputsListsOnlyOutputs) {
 }
 
 TEST(DiagnosticsReport, SearchedPlansNameTheirFirstPins) {
-  PinTable table{{{false, 0, 0, ""}, {true, vst::kPinIsStereo, vst::kSpeakerArrStereo, "L"},
+  PinTable table{{{false, 0, 0, ""},
+                  {true, vst::kPinIsStereo, vst::kSpeakerArrStereo, "L"},
                   {true, vst::kPinIsStereo, vst::kSpeakerArrStereo, "R"}},
-                 {{true, 0, vst::kSpeakerArrEmpty, "e"}, {true, 0, vst::kSpeakerArrStereoSide, "s"},
+                 {{true, 0, vst::kSpeakerArrEmpty, "e"},
+                  {true, 0, vst::kSpeakerArrStereoSide, "s"},
                   {true, 0, vst::kSpeakerArrMono, "m"}}};
   std::string report = fullReport(3, 3, "p", table);
   EXPECT_NE(report.find("out 0: Label: e <arrType: -1> \n"), std::string::npos) << report;
@@ -136,19 +140,26 @@ TEST(DiagnosticsReport, EachWayAPlanCameAboutHasItsLine) {
     const char* output;
   };
   const Case cases[] = {
-      {{PlanSource::kDirect, 0, 2}, "in: valid pin properties - enabled\n",
+      {{PlanSource::kDirect, 0, 2},
+       "in: valid pin properties - enabled\n",
        "out: valid pin properties - enabled\n"},
-      {{PlanSource::kStereoSearch, 2, 2}, "in: valid pin properties - enabled\n",
+      {{PlanSource::kStereoSearch, 2, 2},
+       "in: valid pin properties - enabled\n",
        "out: valid pin properties - enabled\n"},
-      {{PlanSource::kMonoSearch, 3, 1}, "in: valid pin properties - enabled\n",
+      {{PlanSource::kMonoSearch, 3, 1},
+       "in: valid pin properties - enabled\n",
        "out: valid pin properties - enabled\n"},
-      {{PlanSource::kNoChannels, 0, 0}, "in: valid pin properties - enabled\n",
+      {{PlanSource::kNoChannels, 0, 0},
+       "in: valid pin properties - enabled\n",
        "out: valid pin properties - enabled\n"},
-      {{PlanSource::kFallback, 0, 1}, "in: no valid pin properties - in mono set\n",
+      {{PlanSource::kFallback, 0, 1},
+       "in: no valid pin properties - in mono set\n",
        "out: no valid pin properties - out mono set\n"},
-      {{PlanSource::kFallback, 0, 2}, "in: no valid pin properties - in stereo set\n",
+      {{PlanSource::kFallback, 0, 2},
+       "in: no valid pin properties - in stereo set\n",
        "out: no valid pin properties - out stereo set\n"},
-      {{PlanSource::kNone, 0, 0}, "in: no valid pin properties - disabled\n",
+      {{PlanSource::kNone, 0, 0},
+       "in: no valid pin properties - disabled\n",
        "out: no valid pin properties - disabled\n"},
   };
   for (const Case& c : cases) {
@@ -162,12 +173,14 @@ TEST(DiagnosticsReport, EachWayAPlanCameAboutHasItsLine) {
 TEST(DiagnosticsReport, GrowsPastAnyLineBufferForManyPins) {
   PinTable table;
   for (int i = 0; i < 3000; ++i) {
-    table.outputs.push_back({true, vst::kPinIsStereo | vst::kPinUseSpeaker, 99, "0123456789abcdef"});
+    table.outputs.push_back(
+        {true, vst::kPinIsStereo | vst::kPinUseSpeaker, 99, "0123456789abcdef"});
   }
   std::string report;
   WriteReportPins(report, 0, 3000, "p", &tableQuery, &table);
-  EXPECT_NE(report.find("out 2999: <pin stereo> <pin speaker> Label: 0123456789abcdef <arrType: 99> \n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find("out 2999: <pin stereo> <pin speaker> Label: 0123456789abcdef <arrType: 99> \n"),
+      std::string::npos);
   EXPECT_GT(report.size(), 3000u * 60u);
 }
 

@@ -17,17 +17,23 @@ using hostingtest::libraryPath;
 
 namespace {
 
+// clang-format off
 const vst::int32 kOtherOpcodes[] = {
-    vst::audioMasterAutomate,        vst::audioMasterCurrentId,       vst::audioMasterIdle,
-    vst::audioMasterWantMidi,        vst::audioMasterGetTime,         vst::audioMasterProcessEvents,
-    vst::audioMasterIOChanged,       vst::audioMasterSizeWindow,      vst::audioMasterGetSampleRate,
-    vst::audioMasterGetBlockSize,    vst::audioMasterGetInputLatency, vst::audioMasterGetOutputLatency,
+    vst::audioMasterAutomate,           vst::audioMasterCurrentId,
+    vst::audioMasterIdle,               vst::audioMasterWantMidi,
+    vst::audioMasterGetTime,            vst::audioMasterProcessEvents,
+    vst::audioMasterIOChanged,          vst::audioMasterSizeWindow,
+    vst::audioMasterGetSampleRate,      vst::audioMasterGetBlockSize,
+    vst::audioMasterGetInputLatency,    vst::audioMasterGetOutputLatency,
     vst::audioMasterGetCurrentProcessLevel, vst::audioMasterGetAutomationState,
-    vst::audioMasterGetVendorString, vst::audioMasterGetProductString, vst::audioMasterGetVendorVersion,
-    vst::audioMasterCanDo,           vst::audioMasterGetLanguage,     vst::audioMasterGetDirectory,
-    vst::audioMasterUpdateDisplay,   vst::audioMasterBeginEdit,       vst::audioMasterEndEdit,
-    99,                              -1,
+    vst::audioMasterGetVendorString,    vst::audioMasterGetProductString,
+    vst::audioMasterGetVendorVersion,   vst::audioMasterCanDo,
+    vst::audioMasterGetLanguage,        vst::audioMasterGetDirectory,
+    vst::audioMasterUpdateDisplay,      vst::audioMasterBeginEdit,
+    vst::audioMasterEndEdit,            99,
+    -1,
 };
+// clang-format on
 
 void expectOnlyVersionAnswered(vst::AEffect* effect) {
   EXPECT_EQ(AudioMasterCallback(effect, vst::audioMasterVersion, 0, 0, nullptr, 0.0f), 2400);
@@ -56,32 +62,31 @@ TEST(HostCallback, CallsDuringTheEntryPointAndEffOpenFindNoObject) {
   auto plugin = std::make_unique<CHostedPlugin>(0, nullptr);
   plugin->SetBlockSize(512);
   ASSERT_EQ(plugin->Load(libraryPath("fx_hostcalls").c_str(), false), kHostedOk);
-  EXPECT_EQ(journal.events("fx_hostcalls"),
-            (std::vector<std::string>{
-                "entry",
-                "host entry nullVersion 2400",
-                "host entry version 2400",
-                "host entry rate 0",
-                "host entry product \"\"",
-                "open",
-                "host open version 2400",
-                "host open rate 0",
-                "host open block 0",
-                "host open vendor \"\"",
-                "host open product \"\"",
-                "host open canDo 0",
-                "host open automate 0",
-                "host open ioChanged 0",
-                "rate 44100",
-                "block 512",
-                "suspend",
-                "resume",
-                "program 0",
-            }));
+  EXPECT_EQ(journal.events("fx_hostcalls"), (std::vector<std::string>{
+                                                "entry",
+                                                "host entry nullVersion 2400",
+                                                "host entry version 2400",
+                                                "host entry rate 0",
+                                                "host entry product \"\"",
+                                                "open",
+                                                "host open version 2400",
+                                                "host open rate 0",
+                                                "host open block 0",
+                                                "host open vendor \"\"",
+                                                "host open product \"\"",
+                                                "host open canDo 0",
+                                                "host open automate 0",
+                                                "host open ioChanged 0",
+                                                "rate 44100",
+                                                "block 512",
+                                                "suspend",
+                                                "resume",
+                                                "program 0",
+                                            }));
   // Once loaded, the same effect finds its object.
-  EXPECT_EQ(AudioMasterCallback(plugin->GetEffect(), vst::audioMasterGetBlockSize, 0, 0, nullptr,
-                                0.0f),
-            512);
+  EXPECT_EQ(
+      AudioMasterCallback(plugin->GetEffect(), vst::audioMasterGetBlockSize, 0, 0, nullptr, 0.0f),
+      512);
 }
 
 class HostCallbackLoaded : public ::testing::Test {
@@ -129,10 +134,12 @@ TEST_F(HostCallbackLoaded, CanDoKnowsFourTextsExactly) {
     const char* text;
     vst::intptr answer;
   };
+  // clang-format off
   const Case cases[] = {{"supplyIdle", 1},      {"sizeWindow", 1},     {"sendVstEvents", 1},
                         {"sendVstMidiEvent", 1}, {"SizeWindow", 0},     {"sendVstTimeInfo", 0},
                         {"sizeWindow ", 0},     {"sizeWindo", 0},      {"", 0},
                         {"receiveVstEvents", 0}};
+  // clang-format on
   for (const Case& c : cases) {
     std::string text = c.text;
     EXPECT_EQ(call(vst::audioMasterCanDo, 0, 0, &text[0]), c.answer) << '"' << c.text << '"';
@@ -148,6 +155,7 @@ TEST_F(HostCallbackLoaded, SizeWindowWhileNoEditorIsOpenAnswersOneAndChangesNoth
 }
 
 TEST_F(HostCallbackLoaded, EverythingElseIsAnsweredWithZero) {
+  // clang-format off
   const vst::int32 opcodes[] = {
       vst::audioMasterAutomate,      vst::audioMasterCurrentId,     vst::audioMasterIdle,
       vst::audioMasterWantMidi,      vst::audioMasterGetTime,       vst::audioMasterProcessEvents,
@@ -156,6 +164,7 @@ TEST_F(HostCallbackLoaded, EverythingElseIsAnsweredWithZero) {
       vst::audioMasterGetVendorVersion, vst::audioMasterGetLanguage, vst::audioMasterGetDirectory,
       vst::audioMasterUpdateDisplay, vst::audioMasterBeginEdit,   vst::audioMasterEndEdit,
       99,                            -7};
+  // clang-format on
   for (vst::int32 opcode : opcodes) {
     EXPECT_EQ(call(opcode, 1, 2, nullptr, 0.5f), 0) << opcode;
   }

@@ -54,7 +54,8 @@ TEST_F(HostedOwner, ChunkRestoreThatAutomatesEveryParameterIsPassedOn) {
   for (int i = 0; i < fixtures::kChunkParams; ++i) {
     EXPECT_EQ(owner->automation[i].row, 5);
     EXPECT_EQ(owner->automation[i].index, i);
-    EXPECT_FLOAT_EQ(owner->automation[i].value, plugin->GetParameter(static_cast<std::uint32_t>(i)));
+    EXPECT_FLOAT_EQ(owner->automation[i].value,
+                    plugin->GetParameter(static_cast<std::uint32_t>(i)));
   }
 }
 
@@ -67,9 +68,9 @@ TEST_F(HostedOwner, OwnersSampleRateIsGivenAndAnswered) {
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[2], "rate 48000");
   owner->rate = 88200.7;
-  EXPECT_EQ(AudioMasterCallback(plugin->GetEffect(), vst::audioMasterGetSampleRate, 0, 0, nullptr,
-                                0.0f),
-            88200);
+  EXPECT_EQ(
+      AudioMasterCallback(plugin->GetEffect(), vst::audioMasterGetSampleRate, 0, 0, nullptr, 0.0f),
+      88200);
 }
 
 TEST_F(HostedOwner, EditorStaysClosedAndTheOwnerIsToldSo) {

@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostedPlugin, WithoutProcessReplacingTheEffectIsOpenedAndClosedBeforeRelease) {
   CJournal journal("noreplacing");
   EXPECT_EQ(load("fx_noreplacing"), kHostedNoReplacing);
-  EXPECT_EQ(journal.events("fx_noreplacing"),
-            (std::vector<std::string>{"entry", "open", "close"}));
+  EXPECT_EQ(journal.events("fx_noreplacing"), (std::vector<std::string>{"entry", "open", "close"}));
 }
 
 TEST_F(HostedPlugin, ErrorTextsComeFromTheTable) {
@@ -116,18 +115,20 @@ TEST_F(HostedPlugin, DiagnosticsReportOfAStereoInputPairIsShownAndOnTheClipboard
   EXPECT_EQ(capture.boxes[0].first, "Plug-in Diagnostics");
   EXPECT_EQ(capture.boxes[0].second,
             "Input(2)/Output(2) Diagnostics\n"
-            "File: " + path + "\n"
-            "in 0: <pin stereo> Label: In L <kSpeakerArrStereo> \n"
-            "in 1: <pin stereo> Label: In R <kSpeakerArrStereo> \n"
-            "\n"
-            "out 0: <no data>\n"
-            "out 1: <no data>\n"
-            "\n"
-            "in: valid pin properties - enabled\n"
-            "out: valid pin properties - enabled\n"
-            "\n"
-            "first in: 0\n"
-            "first out: 0\n");
+            "File: " +
+                path +
+                "\n"
+                "in 0: <pin stereo> Label: In L <kSpeakerArrStereo> \n"
+                "in 1: <pin stereo> Label: In R <kSpeakerArrStereo> \n"
+                "\n"
+                "out 0: <no data>\n"
+                "out 1: <no data>\n"
+                "\n"
+                "in: valid pin properties - enabled\n"
+                "out: valid pin properties - enabled\n"
+                "\n"
+                "first in: 0\n"
+                "first out: 0\n");
   EXPECT_EQ(platform::getClipboardText(), capture.boxes[0].second);
 }
 
@@ -211,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"fx_multiout", 4, 6, 2, 2, 0, 2},
                       LayoutCase{"hosting_probe_plain_4in_2out", 4, 2, 2, 2, 0, 0},
                       LayoutCase{"hosting_probe_lastpin_2in_256out", 2, 256, 2, 2, 0, 255}),
-    [](const ::testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.library); });
+    [](const ::testing::TestParamInfo<LayoutCase>& param) {
+      return std::string(param.param.library);
+    });
 
 class DirectLayouts : public HostedPlugin, public ::testing::WithParamInterface<const char*> {};
 
@@ -254,9 +257,9 @@ TEST_F(HostedPlugin, LoadPreparesTheEffectInOrder) {
 TEST_F(HostedPlugin, WithoutABlockSizeNoneIsSent) {
   CJournal journal("noblock");
   ASSERT_EQ(load("fx_gain"), kHostedOk);
-  EXPECT_EQ(journal.events("fx_gain"),
-            (std::vector<std::string>{"entry", "open", "rate 44100", "suspend", "resume",
-                                      "program 0"}));
+  EXPECT_EQ(
+      journal.events("fx_gain"),
+      (std::vector<std::string>{"entry", "open", "rate 44100", "suspend", "resume", "program 0"}));
 }
 
 TEST_F(HostedPlugin, ForwardedCallsReachALoadedEffectOnly) {
@@ -476,6 +479,7 @@ TEST_P(LongNames, AreCutToTheirFieldsAndNeverWrittenPast) {
             static_cast<std::size_t>(std::min(c.pinLabel, 64)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LongNames,
     ::testing::Values(
@@ -491,6 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LongNameCase>& param) {
       return std::string(param.param.library);
     });
+// clang-format on
 
 // ---- parameters and state
 
@@ -523,7 +528,8 @@ TEST_F(HostedPlugin, SnapshotOfTenParametersIsFortyBytesAndRoundTrips) {
   for (int i = 0; i < 10; ++i) changed[i] = 1.0f - static_cast<float>(i) / 20.0f;
   std::memcpy(buffer + 3, changed, sizeof(changed));
   EXPECT_EQ(plugin->SetChunk(buffer + 3, 36, true), 0);
-  for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(plugin->GetParameter(i), static_cast<float>(i + 1) / 16.0f) << i;
+  for (int i = 0; i < 10; ++i)
+    EXPECT_FLOAT_EQ(plugin->GetParameter(i), static_cast<float>(i + 1) / 16.0f) << i;
   EXPECT_EQ(plugin->SetChunk(buffer + 3, 44, false), 0);
   EXPECT_EQ(plugin->SetChunk(nullptr, 40, false), 0);
   EXPECT_EQ(plugin->SetChunk(buffer + 3, 40, true), 1);

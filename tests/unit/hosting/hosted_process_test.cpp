@@ -28,7 +28,8 @@ float right(int i) { return -0.5f + 0.0003f * static_cast<float>(i % 3000); }
 // Channel buffers and the pointer arrays handed to Process, made before processing starts.
 struct Block {
   Block(int channels, int frames, bool signal)
-      : data(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))),
+      : data(static_cast<std::size_t>(channels),
+             std::vector<float>(static_cast<std::size_t>(frames))),
         pointers(static_cast<std::size_t>(channels)) {
     for (int c = 0; c < channels; ++c) {
       for (int i = 0; i < frames; ++i) {
@@ -68,18 +69,22 @@ struct AdaptCase {
 
 constexpr float kMark = fixtures::kPinMark;
 
+// clang-format off
 const AdaptCase kAdaptCases[] = {
     {"StereoPassesStereo", "fx_gain", 2, 2, [](int c, float a, float b) { return c ? b : a; }},
     {"OneChannelFeedsBothStereoInputs", "fx_gain", 1, 2, [](int, float a, float) { return a; }},
-    {"StereoOutputIsMixedToOne", "fx_gain", 2, 1, [](int, float a, float b) { return (a + b) * 0.5f; }},
-    {"OneIntoStereoAndBackToOne", "fx_gain", 1, 1, [](int, float a, float) { return (a + a) * 0.5f; }},
+    {"StereoOutputIsMixedToOne", "fx_gain", 2, 1,
+     [](int, float a, float b) { return (a + b) * 0.5f; }},
+    {"OneIntoStereoAndBackToOne", "fx_gain", 1, 1,
+     [](int, float a, float) { return (a + a) * 0.5f; }},
     {"TwoChannelsAreMixedForAMonoEffectAndCopiedBack", "fx_gain_1in_1out", 2, 2,
      [](int, float a, float b) { return (a + b) * 0.5f; }},
     {"MonoEffectCopiesItsOutputToTheSecondChannel", "fx_gain_1in_1out", 1, 2,
      [](int, float a, float) { return a; }},
     {"MonoEffectTakesTheMixOfTwo", "fx_gain_1in_1out", 2, 1,
      [](int, float a, float b) { return (a + b) * 0.5f; }},
-    {"OneInTwoOutIsFedTheMix", "fx_gain_1in_2out", 2, 2, [](int, float a, float b) { return (a + b) * 0.5f; }},
+    {"OneInTwoOutIsFedTheMix", "fx_gain_1in_2out", 2, 2,
+     [](int, float a, float b) { return (a + b) * 0.5f; }},
     {"NoInputsStillGiveOutput", "fx_gain_0in_1out", 2, 2, [](int, float, float) { return 1.0f; }},
     {"FallbackMonoOutputIsCopied", "fx_gain_2in_1out", 2, 2, [](int, float a, float) { return a; }},
     {"OutputsComeFromTheFirstStereoPin", "fx_multiout", 2, 2,
@@ -93,8 +98,10 @@ const AdaptCase kAdaptCases[] = {
     // The pair starts at the last pin: its partner is no pin of the effect and stays as it was.
     {"PairAtTheLastPin", "hosting_probe_lastpin_2in_256out", 2, 2,
      [](int c, float, float b) { return c ? kUntouched : b * 256; }},
-    {"UnsupportedCountsLeaveTheOutputs", "fx_gain", 2, 3, [](int, float, float) { return kUntouched; }},
+    {"UnsupportedCountsLeaveTheOutputs", "fx_gain", 2, 3,
+     [](int, float, float) { return kUntouched; }},
 };
+// clang-format on
 
 class Adaptation : public ::testing::TestWithParam<AdaptCase> {};
 
@@ -206,7 +213,8 @@ TEST_P(LongBlocks, AreProcessedAsIfInPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LongBlocks,
-                         ::testing::Values(LongCase{"fx_delay", 2, 2}, LongCase{"fx_multiout", 2, 2},
+                         ::testing::Values(LongCase{"fx_delay", 2, 2},
+                                           LongCase{"fx_multiout", 2, 2},
                                            LongCase{"fx_gain_1in_1out", 2, 2},
                                            LongCase{"fx_gain", 2, 1},
                                            LongCase{"hosting_probe_plain_4in_2out", 2, 2}),

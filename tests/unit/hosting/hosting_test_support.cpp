@@ -69,9 +69,8 @@ std::vector<std::string> CJournal::events(const std::string& library) const {
 }
 
 CBoxCapture::CBoxCapture() {
-  platform::setMessageBoxHook([this](const char* caption, const char* text) {
-    boxes.emplace_back(caption, text);
-  });
+  platform::setMessageBoxHook(
+      [this](const char* caption, const char* text) { boxes.emplace_back(caption, text); });
 }
 
 CBoxCapture::~CBoxCapture() { platform::setMessageBoxHook({}); }

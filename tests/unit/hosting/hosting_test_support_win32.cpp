@@ -6,7 +6,9 @@
 
 namespace hostingtest {
 
-bool isLibraryResident(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+bool isLibraryResident(const std::string& path) {
+  return GetModuleHandleA(path.c_str()) != nullptr;
+}
 
 bool keepResident(const std::string& path) { return LoadLibraryA(path.c_str()) != nullptr; }
 

@@ -126,10 +126,14 @@ vst::intptr VST_CALL dispatch(vst::AEffect* effect, vst::int32 opcode, vst::int3
     }
     case vst::effVendorSpecific:
       switch (index) {
-        case probe::kCmdInputQueries: return probe->inputQueries;
-        case probe::kCmdOutputQueries: return probe->outputQueries;
-        case probe::kCmdProcessCalls: return probe->processCalls;
-        default: return 0;
+        case probe::kCmdInputQueries:
+          return probe->inputQueries;
+        case probe::kCmdOutputQueries:
+          return probe->outputQueries;
+        case probe::kCmdProcessCalls:
+          return probe->processCalls;
+        default:
+          return 0;
       }
     case vst::effGetVstVersion:
       return vst::kHostVersion;
@@ -186,12 +190,18 @@ bool parseName(Kind* kind, int* nameLength, int* inputs, int* outputs) {
     return false;
   }
   *nameLength = 0;
-  if (std::strcmp(kindText, "plain") == 0) *kind = Kind::kPlain;
-  else if (std::strcmp(kindText, "example") == 0) *kind = Kind::kExample;
-  else if (std::strcmp(kindText, "lastpin") == 0) *kind = Kind::kLastPin;
-  else if (std::strcmp(kindText, "params10") == 0) *kind = Kind::kParams10;
-  else if (std::strcmp(kindText, "throws") == 0) *kind = Kind::kThrows;
-  else if (std::strcmp(kindText, "audiothread") == 0) *kind = Kind::kAudioThread;
+  if (std::strcmp(kindText, "plain") == 0)
+    *kind = Kind::kPlain;
+  else if (std::strcmp(kindText, "example") == 0)
+    *kind = Kind::kExample;
+  else if (std::strcmp(kindText, "lastpin") == 0)
+    *kind = Kind::kLastPin;
+  else if (std::strcmp(kindText, "params10") == 0)
+    *kind = Kind::kParams10;
+  else if (std::strcmp(kindText, "throws") == 0)
+    *kind = Kind::kThrows;
+  else if (std::strcmp(kindText, "audiothread") == 0)
+    *kind = Kind::kAudioThread;
   else if (std::sscanf(kindText, "names%d", nameLength) == 1 && *nameLength > 0 &&
            *nameLength < 1024) {
     *kind = Kind::kNames;
