@@ -13,6 +13,8 @@ sessions="$top/tools/lumohost/demo"
 native="$build/native/bin"
 win32="$build/win32/bin"
 wine_run=("$top/cmake/wine-run.sh" "$build/win32/wineprefix" win32)
+# Windows with a display need a prefix whose desktop was started with one.
+wine_gui=("$top/cmake/wine-run.sh" "$build/win32/wineprefix-gui" win32 --gui)
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 cd "$out"
@@ -54,8 +56,7 @@ if [ -f "$win32/lumohost.exe" ]; then
     for plugin in LumoControl LumoClient; do
       say "win32: $plugin"
       "${wine_run[@]}" "$win32/lumohost.exe" info "$plugin" | head -n 7 || status=1
-      "${wine_run[@]}" --gui "$win32/lumohost.exe" capture "$plugin" "$plugin-editor.png" ||
-        status=1
+      "${wine_gui[@]}" "$win32/lumohost.exe" capture "$plugin" "$plugin-editor.png" || status=1
     done
     render win32 lumo.session "${wine_run[@]}" "$win32/lumohost.exe"
   else
