@@ -24,6 +24,22 @@ CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* i
   return new CGUIEditor(adapter, plugin, instance, width, height);
 }
 
+// Holds the hub's global lock for a scope (recursive: the broadcasts take it again).
+class CHubLockScope {
+ public:
+  explicit CHubLockScope(const CHubBinding& hub) : mHub(hub) { mHub.lock(); }
+  ~CHubLockScope() { mHub.unlock(); }
+  CHubLockScope(const CHubLockScope&) = delete;
+  CHubLockScope& operator=(const CHubLockScope&) = delete;
+
+ private:
+  const CHubBinding& mHub;
+};
+
+// A Control answers the index of its first row's Client parameter; anything else (0 from a
+// plug-in object without the service, or a value no index space reaches) is no Control.
+constexpr int kMaxParameterBase = 1 << 20;
+
 }  // namespace
 
 const framework::PluginIdentity& clientIdentity() {
@@ -40,7 +56,7 @@ const framework::PluginIdentity& clientIdentity() {
   return identity;
 }
 
-CPluginClient::CPluginClient(int inputs, int outputs) {
+CPluginClient::CPluginClient(int inputs, int outputs) : mRegistry(this, InstanceKind::kClient) {
   // First stage: everything this object makes itself.
   try {
     const framework::ChannelCounts counts = framework::resolveChannelCounts(inputs, outputs);
@@ -67,10 +83,13 @@ CPluginClient::CPluginClient(int inputs, int outputs) {
                               "CPluginClient::CPluginClient");
   }
 
-  // Second stage: the hub and the other instances.
+  // Second stage: the hub beside the own module, then registration (slot, number, numbering
+  // block), or blocked when there is no room. A hub that is missing, lacks its entry or has
+  // another version has been reported as error 4 by the registry.
   try {
-    connectHub();
+    mRegistry.open();
   } catch (...) {
+    mRegistry.close();
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption,
                               "CPluginClient::CPluginClient");
   }
@@ -78,19 +97,15 @@ CPluginClient::CPluginClient(int inputs, int outputs) {
 }
 
 CPluginClient::~CPluginClient() {
-  // Unregistration (unless blocked) and the release of the hub library go here.
-}
-
-void CPluginClient::connectHub() {
-  // Load LumoSys beside the own module and check its version: on failure report error 4 with
-  // "CPluginClient::LoadDll" under kCaption and throw, which the caller turns into error 5.
-  // Then register under the hub's global lock (slot, number, numbering block), or become
-  // blocked when there is no room. Not bound yet: the instance runs on its own as number 0.
+  // While this object's message operations can still answer the broadcasts.
+  mRegistry.close();
 }
 
 int CPluginClient::numberIndex() const {
   return mIndexTable ? static_cast<int>(mIndexTable[kNumberId]) : kNumberId;
 }
+
+// ---- identity and parameters
 
 bool CPluginClient::getEffectName(char* text) {
   if (!text) return false;
@@ -105,16 +120,34 @@ double CPluginClient::getSampleRate() {
 void CPluginClient::setParameter(int index, float value, int mode, bool raw,
                                  bool storeInProgram) {
   if (index == numberIndex()) {
-    showParameter(index, static_cast<float>(mNumber));
+    showParameter(index, static_cast<float>(getNumber()));
     return;
   }
   CPluginBase::setParameter(index, value, mode, raw, storeInProgram);
 }
 
 float CPluginClient::getParameter(int index, bool plain) {
-  if (index == numberIndex()) return static_cast<float>(mNumber);
+  if (index == numberIndex()) return static_cast<float>(getNumber());
   return CPluginBase::getParameter(index, plain);
 }
+
+// ---- messages
+
+bool CPluginClient::acceptPut(void* message) {
+  switch (mRegistry.acceptPut(message)) {
+    case PutResult::kRefused:
+      return false;
+    case PutResult::kRenumbered:
+      setParameter(numberIndex(), static_cast<float>(getNumber()), 0, false, false);
+      return true;
+    case PutResult::kAccepted:
+    case PutResult::kLinkTableTaken:
+      return true;
+  }
+  return false;
+}
+
+// ---- programs and state
 
 void CPluginClient::setProgram(int index) {
   if (index == 0 && mChunkRestored) return;
@@ -122,23 +155,77 @@ void CPluginClient::setProgram(int index) {
 }
 
 int CPluginClient::getChunk(void** data, bool) {
-  if (!data || mBlocked) return 0;
+  if (!data || isBlocked()) return 0;
   framework::CLayoutWriter chunk(mChunk.get(), kChunkSize);
-  chunk.i32(kChunkNumberOffset, mNumber);
+  chunk.i32(kChunkNumberOffset, getNumber());
   *data = mChunk.get();
   return static_cast<int>(kChunkSize);
 }
 
 int CPluginClient::setChunk(const void* data, int size, bool) {
-  if (mConstructing || mBlocked || !data) return 0;
-  if (framework::readChunk(data, size, kChunkSize, kChunkMagic, mChunk.get()) !=
+  if (mConstructing || isBlocked() || !mRegistry.isRegistered() || !data) return 0;
+  std::uint8_t incoming[kChunkSize];
+  if (framework::readChunk(data, size, kChunkSize, kChunkMagic, incoming) !=
       framework::ChunkVerdict::kAccepted)
     return 0;
+  // The saved number indexes the hub's per-number tables: one outside 0..127 is no chunk of
+  // ours, and is refused before anything changes.
+  const std::int32_t saved = framework::CLayoutReader(incoming, kChunkSize).i32(kChunkNumberOffset);
+  if (saved < 0 || saved >= hubmsg::kMaxClients) return 0;
+  std::memcpy(mChunk.get(), incoming, kChunkSize);
   mChunkRestored = true;
-  // The saved number (word 4) is taken back through the hub: renumbering with the other
-  // Clients and relinking the Control rows. Until the hub is bound the number stays.
+  takeSavedNumber(saved);
   return 1;
 }
+
+bool CPluginClient::unlinkRowOf(int number, RowLink* found) {
+  const CHubBinding& hub = mRegistry.hub();
+  const int slot = mRegistry.numbering().findControlSlot(hub.clientOwner(number));
+  CPluginBase* control = slot >= 0 ? hub.controlObject(slot) : nullptr;
+  if (!control) return false;
+  const int base = control->getClientParameterBase();
+  if (base <= 0 || base > kMaxParameterBase) return false;
+  for (int r = 0; r < hubmsg::kRows; ++r) {
+    const float value = control->getParameter(base + r, false);
+    // Another instance's answer: only a link value (0..128) is turned into a number.
+    if (!(value >= 0.0f && value <= static_cast<float>(hubmsg::kMaxClients))) continue;
+    if (static_cast<int>(value + 0.1f) - 1 != number) continue;
+    control->setParameter(base + r, 0.0f, 0, false, false);
+    *found = RowLink{control, base + r, number};
+    return true;
+  }
+  return false;
+}
+
+void CPluginClient::takeSavedNumber(int saved) {
+  // Under the hub's global lock: no instance registers, unregisters or renumbers meanwhile,
+  // and the Controls found here stay published until it is released. The link hand-shakes
+  // that the Controls run inside it wait a bounded time for a busy Client, and no audio path
+  // ever takes this lock, so a Client stuck in its block delays the restore but cannot hold
+  // it for good.
+  CHubLockScope hubLock(mRegistry.hub());
+  const int current = getNumber();
+  if (saved == current) return;
+  const bool swap = mRegistry.numbering().findClientSlot(saved) >= 0;
+
+  // The rows linking the current number and, on a swap, the saved one are unlinked first, so
+  // that each Control sees its Client out of the row before the numbers move.
+  RowLink rows[2];
+  int count = 0;
+  if (unlinkRowOf(current, &rows[count])) ++count;
+  if (swap && unlinkRowOf(saved, &rows[count])) ++count;
+
+  mRegistry.sendRenumber(swap ? hubmsg::kRenumberSwap : hubmsg::kRenumberSet, current, saved);
+  mRegistry.putNumberingToControls();
+
+  // Each row takes its number back, with the hand-shake for the Client that now carries it.
+  for (int i = 0; i < count; ++i) {
+    rows[i].control->setParameter(rows[i].index, static_cast<float>(rows[i].number + 1), 0,
+                                  false, false);
+  }
+}
+
+// ---- processing
 
 void CPluginClient::handleMidiBlock(const MidiEventRecord* records, int count) {
   if (!records || count < 0) count = 0;
@@ -148,12 +235,43 @@ void CPluginClient::handleMidiBlock(const MidiEventRecord* records, int count) {
   mPendingCount = count;
 }
 
-void CPluginClient::onSuspendChanged(bool) { mPendingCount = 0; }
+void CPluginClient::onSuspendChanged(bool suspended) {
+  mPendingCount = 0;
+  if (suspended || isBlocked()) return;
+  const int numIn = mConfig.numInputs;
+  const int numOut = mConfig.numOutputs;
+  if (numIn == 0 || numOut == 0 || (numIn != numOut && numIn != 1)) return;
+  int latency = 0;
+  const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
+  if (call.control) {
+    latency = call.control->getClientLatency(call.number);
+    mRegistry.endLinkedCall(call);
+  }
+  // Without a linked Control the block passes through: no delay is left over from a row the
+  // Client was linked to before.
+  if (latency < 0) latency = 0;
+  if (latency != getLatency()) setLatency(latency);
+}
 
 void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                                  int format, int) {
-  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;
-  // Not linked to a Control: the block passes through (32-bit float only).
+  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels || frames < 0)
+    return;
+  if (!isBlocked()) {
+    // The number is taken once for the whole call: a renumber while the block runs must not
+    // leave this number's busy flag raised, nor lower another's.
+    const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
+    if (call.control) {
+      if (mPendingCount > 0) {
+        call.control->queueClientMidi(call.number, mPending, mPendingCount);
+        mPendingCount = 0;
+      }
+      call.control->processClient(call.number, inputs, outputs, numIn, numOut, frames, format);
+      mRegistry.endLinkedCall(call);
+      mPendingCount = 0;
+      return;
+    }
+  }
   if (format == kFormatFloat32)
     framework::passThrough(reinterpret_cast<float* const*>(inputs),
                            reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);

@@ -1,7 +1,9 @@
-// CPluginClient: the plug-in object of LumoClient. At this stage it holds the Client's
-// configuration, its parameter set (no host parameters; identifier 0 is the instance number),
-// the program bank, its name and its 4116-byte chunk, keeps the MIDI of each block, and passes
-// its audio through while no Control processes it.
+// CPluginClient: the plug-in object of LumoClient. A Client registers with the hub, takes an
+// instance number 0..127 (shown as 1..128) and waits for a Control row to link that number.
+// While linked, every block the host gives it is processed by the linked Control inside the
+// Client's own processing call, with the Client's own buffers; while not, its audio passes
+// through. Its chunk holds the number, so that a reloaded project gives every Client its old
+// number back and relinks the Control rows that pointed to it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "framework/plugin_base.h"
 #include "framework/plugin_entry.h"
+#include "hub/instance_registry.h"
 #include "vst/aeffect.h"
 
 class CParamContainer;
@@ -27,43 +30,76 @@ class CPluginClient : public CPluginBase {
   static constexpr const char* kCaption = "Korvane: LumoClient";
 
   // UI thread. inputs and outputs as parsed from the module name (-1: not given; 2 and 2 are
-  // used then). Failures are reported under kCaption and thrown on; there is no instance.
+  // used then). Binds the hub beside the own module and registers. Failures are reported under
+  // kCaption (a missing or unusable hub: error 4, then error 5) and thrown on; there is no
+  // instance. With no room in the hub the Client is built blocked.
   CPluginClient(int inputs, int outputs);
+  // Unregisters (unless blocked) and releases the hub.
   ~CPluginClient() override;
 
-  // ---- identity
+  // ---- identity (any thread)
   bool getEffectName(char* text) override;
   double getSampleRate() override;  // the adapter's; 44,100 while there is none
-  int getNumber() const { return mNumber; }
-  bool isBlocked() const { return mBlocked; }
+  int getNumber() const { return mRegistry.number(); }  // 0 while blocked
+  int getSlot() const { return mRegistry.slot(); }      // -1 while blocked
+  // No room at registration: processes every block as not linked, gives and takes no chunk.
+  bool isBlocked() const { return mRegistry.isBlocked(); }
 
-  // ---- parameters: the number identifier shows the number; nothing else is stored
+  // ---- parameters (UI thread): the number identifier shows the number; nothing is stored
   void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }
 
-  // ---- programs and state
+  // ---- programs and state (UI thread)
   void setProgram(int index) override;  // program 0 after a restored chunk is ignored
+  // The stored chunk with the current number in word 4; 0 (no chunk) while blocked.
   int getChunk(void** data, bool isPreset) override;
-  // Takes over a framed chunk of exactly kChunkSize bytes (either byte order); 1 when taken.
+  // Takes over a framed chunk of exactly kChunkSize bytes (either byte order) whose saved
+  // number is 0..127, then takes that number: renumbering with the Client that holds it (the
+  // two swap) and relinking the Control rows that pointed to the old and the new number.
+  // 1 when taken; 0 changes nothing.
   int setChunk(const void* data, int size, bool isPreset) override;
 
-  // ---- processing (audio thread)
+  // ---- instance messages (the sender's thread); a renumber announces the number
+  bool routePut(void* message) override { return mRegistry.routePut(message); }
+  bool routeGet(void* message) override { return mRegistry.routeGet(message); }
+  bool answerGet(void* message) override { return mRegistry.answerGet(message); }
+  bool acceptPut(void* message) override;
+
+  // ---- processing
+  // Audio thread: keeps at most kMidiQueueSize records of the block for the linked Control.
   void handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME override;
+  // UI thread, never overlapping processAudio. On resume asks the linked Control for its row's
+  // latency and keeps it as the own latency, which the adapter's resume reports to the host.
   void onSuspendChanged(bool suspended) override;
+  // Audio thread. Linked: the block's MIDI, then the block itself go to the Control, which
+  // writes the outputs before it returns. Not linked: 32-bit float inputs are copied to the
+  // outputs of the same index; 64-bit blocks are left untouched. Counts of 0 or above
+  // kMaxChannels do nothing.
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                     int reserved) LUMO_REALTIME override;
 
- private:
-  int numberIndex() const;
-  // Binding to the hub library and registration with the other instances.
-  void connectHub();
+  // The registry (tests look at the numbering through it).
+  const CInstanceRegistry& registry() const { return mRegistry; }
 
+ private:
+  // A Control row that linked a number and was unlinked for a restore: set back afterwards.
+  struct RowLink {
+    CPluginBase* control;
+    int index;   // the Control's parameter of that row's Client number
+    int number;  // the Client number the row linked
+  };
+
+  int numberIndex() const;
+  // Under the hub lock: renumbering to saved and relinking.
+  void takeSavedNumber(int saved);
+  // Unlinks the row of the Control owning number that links it; false when there is none.
+  bool unlinkRowOf(int number, RowLink* found);
+
+  CInstanceRegistry mRegistry;
   std::unique_ptr<CParamContainer> mParamSet;
   std::unique_ptr<CProgramBank> mProgramBank;
   bool mConstructing = true;
-  bool mBlocked = false;
-  int mNumber = 0;
   std::unique_ptr<std::uint8_t[]> mChunk;  // kChunkSize bytes
   bool mChunkRestored = false;
   // This block's MIDI, handed to the linked Control with the block.
