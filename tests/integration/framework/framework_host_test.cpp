@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,13 +19,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of a deliverable under another file name, in a folder of this test's own.
-std::string copyAs(const std::string& deliverable, const std::string& relativeName) {
-  const fs::path target = fs::path(hostkit::binDir()) / "framework-names" /
-                          (relativeName + platform::libraryExtension());
-  fs::create_directories(target.parent_path());
-  fs::copy_file(hostkit::libraryPath(deliverable), target, fs::copy_options::overwrite_existing);
+void copyFile(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  // Removed first: overwriting in place is not reliable with every runtime's copy.
+  fs::remove(to);
+  fs::copy_file(from, to);
+}
+
+// A copy of a deliverable under another file name, in a folder of this test's own, with the hub
+// library beside it as an installation has it (withHub false: without).
+std::string copyAs(const std::string& deliverable, const std::string& relativeName,
+                   const char* folder = "framework-names", bool withHub = true) {
+  const fs::path target =
+      fs::path(hostkit::binDir()) / folder / (relativeName + platform::libraryExtension());
+  copyFile(hostkit::libraryPath(deliverable), target);
+  const fs::path hub = target.parent_path() / (std::string("LumoSys") + platform::libraryExtension());
+  if (withHub)
+    copyFile(hostkit::libraryPath("LumoSys"), hub);
+  else
+    fs::remove(hub);
   return target.string();
+}
+
+void setEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(file.string().c_str(), "rb");
+  if (!f) return lines;
+  char line[2048];
+  while (std::fgets(line, sizeof(line), f)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    lines.push_back(text);
+  }
+  std::fclose(f);
+  return lines;
 }
 
 struct IdentityCase {
@@ -167,6 +207,26 @@ TEST_P(HostSession, PassesAudioThroughWhileSuspendAndResumeRaceTheBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, HostSession,
                          ::testing::Values("LumoControl", "LumoClient"));
+
+// A Client copied without the hub library tells the user so in two boxes, innermost first, and
+// the host gets no instance. The boxes are logged instead of shown.
+TEST(MissingHub, ClientShowsTheTwoBoxesAndTheHostGetsNoInstance) {
+  const std::string path = copyAs("LumoClient", "LumoClient", "framework-nohub", false);
+  const fs::path log = fs::path(hostkit::binDir()) / "framework-nohub" / "boxes.txt";
+  fs::remove(log);
+  setEnvironment("LUMO_MESSAGEBOX_LOG", log.string().c_str());
+  std::string error;
+  auto plugin = hostkit::load(path, &error);
+  setEnvironment("LUMO_MESSAGEBOX_LOG", nullptr);
+  EXPECT_FALSE(plugin);
+  EXPECT_NE(error.find("returned no effect"), std::string::npos) << error;
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{
+                "Korvane: LumoClient\tThe bundled dynamic library is missing. "
+                "CPluginClient::LoadDll - Please contact Korvane technical support.",
+                "Korvane: LumoClient\tUnable to initialize this instance. "
+                "CPluginClient::CPluginClient - Please contact Korvane technical support."}));
+}
 
 TEST(HostChunks, ClientChunkRoundTripsAndAByteReversedOneIsTaken) {
   std::string error;

@@ -128,11 +128,16 @@ struct SweepCase {
   const char* name;
   const framework::PluginIdentity& (*identity)();
   const char* product;  // the caption's product name and the own classes' prefix
-  std::vector<std::vector<std::string>> chains;  // each box as "caption|text"
+  std::vector<std::vector<std::string>> chains;  // each must show up; each box "caption|text"
+  std::vector<std::vector<std::string>> allowed;  // may show up as well
 };
 
 std::string boxKey(const std::string& caption, int kind, const std::string& text) {
   return caption + "|" + errorLine(kind, text);
+}
+
+std::vector<std::string> secondStage(const std::string& caption, const std::string& own) {
+  return {boxKey(caption, 5, own + "::" + own)};
 }
 
 std::vector<SweepCase> sweepCases() {
@@ -142,7 +147,8 @@ std::vector<SweepCase> sweepCases() {
   const std::string strings = "Unable to initialize Parameters - CParamBase::StoreStrings";
   const std::string array = "Unable to initialize Parameter Set - CParamContainerBase::AddParams";
   const std::string presets = "Unable to initialize Presets - CProgramBase::CProgramBase";
-  auto chainsFor = [&](const std::string& caption, const std::string& own, bool hasParams) {
+  auto chainsFor = [&](const std::string& caption, const std::string& own, bool hasParams,
+                       bool bindsHub) {
     const std::string container = boxKey(caption, 0, "CParamContainer::CParamContainer");
     const std::string first = boxKey(caption, 0, own + "::" + own);
     std::vector<std::vector<std::string>> c = {
@@ -156,13 +162,19 @@ std::vector<SweepCase> sweepCases() {
       c.push_back({boxKey(fw, 0, strings), container, first});                        // template
       c.push_back({boxKey(fw, 0, strings), boxKey(fw, 0, array), container, first});  // copy
     }
+    // The second stage, binding the hub and registering: an allocation failing there shows
+    // the instance's own line with error 5.
+    if (bindsHub) c.push_back(secondStage(caption, own));
     if (framework::editorWindowsAvailable())
       c.push_back({boxKey(caption, 0, "PluginVST::PluginVSTConstructorRest")});
     return c;
   };
   return {
-      {"Control", controlIdentity, "LumoControl", chainsFor(control, "CPlugin", true)},
-      {"Client", clientIdentity, "LumoClient", chainsFor(client, "CPluginClient", false)},
+      // The Control binds the hub in a later step of its engine: its second stage is allowed.
+      {"Control", controlIdentity, "LumoControl", chainsFor(control, "CPlugin", true, false),
+       {secondStage(control, "CPlugin")}},
+      {"Client", clientIdentity, "LumoClient", chainsFor(client, "CPluginClient", false, true),
+       {}},
   };
 }
 
@@ -171,6 +183,8 @@ TEST(SetUpFailure, EveryFailedAllocationEndsInNoInstanceWithItsChainOfBoxes) {
     SCOPED_TRACE(c.name);
     const std::string path = modulePath(c.product);
     std::set<std::vector<std::string>> expected(c.chains.begin(), c.chains.end());
+    std::set<std::vector<std::string>> possible = expected;
+    possible.insert(c.allowed.begin(), c.allowed.end());
     std::set<std::vector<std::string>> seen;
     fwtest::MessageCapture capture;
     bool completed = false;
@@ -191,7 +205,7 @@ TEST(SetUpFailure, EveryFailedAllocationEndsInNoInstanceWithItsChainOfBoxes) {
       fwtest::closeEffect(effect);
       std::vector<std::string> chain;
       for (const Box& b : capture.boxes()) chain.push_back(b.caption + "|" + b.text);
-      EXPECT_TRUE(expected.count(chain)) << "allocation " << n << " showed an unexpected chain"
+      EXPECT_TRUE(possible.count(chain)) << "allocation " << n << " showed an unexpected chain"
                                          << ::testing::PrintToString(chain);
       seen.insert(chain);
     }
