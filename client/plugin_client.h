@@ -79,7 +79,8 @@ class CPluginClient : public CPluginBase {
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                     int reserved) LUMO_REALTIME override;
 
-  // The registry (tests look at the numbering through it).
+  // The registry (tests look at the numbering and send messages through it).
+  CInstanceRegistry& registry() { return mRegistry; }
   const CInstanceRegistry& registry() const { return mRegistry; }
 
  private:
