@@ -1,25 +1,48 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine with a prefix of its own under the build folder.
 # Usage: wine-run.sh PREFIX ARCH [--gui] PROGRAM ARGS...
-# The prefix is created once (under a lock, so that parallel tests do not race to make it).
-# With --gui the program runs on a virtual X display.
+#
+# The prefix is created once, under a lock, so that parallel tests do not race to make it.
+# Programs that open windows (--gui) get a prefix of their own (PREFIX-gui) that is only ever
+# started on a virtual X display: a wine server started without a display, by a console test
+# or by creating the prefix, cannot create windows later. Windowed runs are serialised and
+# stop their wine server when done, so that the next one starts on its own display.
 set -u
 prefix="$1"; arch="$2"; shift 2
-gui=0
-if [ "${1:-}" = "--gui" ]; then gui=1; shift; fi
-export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$(dirname "$prefix")"
-if [ ! -f "$prefix/.lumo-ready" ]; then
-  (
-    flock 9
-    if [ ! -f "$prefix/.lumo-ready" ]; then
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
-      touch "$prefix/.lumo-ready"
-    fi
-  ) 9>"$prefix.lock"
-fi
-if [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
-fi
+export WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+prepare_prefix() {
+  export WINEPREFIX="$1"
+  mkdir -p "$(dirname "$1")"
+  if [ ! -f "$1/.lumo-ready" ]; then
+    (
+      flock 9
+      if [ ! -f "$1/.lumo-ready" ]; then
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+        touch "$1/.lumo-ready"
+      fi
+    ) 9>"$1.lock"
+  fi
+}
+
+case "${1:-}" in
+  --gui)
+    shift
+    gui="${prefix%-gui}-gui"
+    mkdir -p "$(dirname "$gui")"
+    exec flock "$gui.run.lock" xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$0" "$gui" "$arch" --on-display "$@"
+    ;;
+  --on-display)
+    shift
+    prepare_prefix "$prefix"
+    wine "$@"
+    status=$?
+    wineserver -k >/dev/null 2>&1
+    exit $status
+    ;;
+esac
+
+prepare_prefix "$prefix"
 exec wine "$@"
