@@ -36,6 +36,8 @@
 // fx_nulleffect         -       the entry point returns null
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
+// fx_params12           2/2     twelve parameters, no chunks
+// fx_filter             2/2     two biquads per channel: a realistic cost for benchmarks
 //
 // Every fixture except the last four is built on one base and has in common:
 // - vendor kVendor, vendor version kVendorVersion, effect and product name = the library's name,
@@ -179,5 +181,15 @@ constexpr vst::int32 kNoReplacingId = vst::fourCC('L', 'f', 'N', 'r');
 
 // ---- fx_oddrecord: copies its inputs to its outputs (both processing forms).
 constexpr vst::int32 kOddRecordId = vst::fourCC('L', 'f', 'O', 'r');
+
+// ---- fx_params12: kParamsCount parameters with defaults
+// paramsDefault(i), no chunks (a host saves their values); out = in * 2 * parameter 0.
+constexpr vst::int32 kParamsId = vst::fourCC('L', 'f', 'P', 'm');
+constexpr int kParamsCount = 12;
+constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) / 16.0f; }
+
+// ---- fx_filter: an effect of realistic cost for benchmarks: two cascaded low-pass biquads per
+// channel (about 2 microseconds per 512 stereo frames); parameter 0 "Cutoff" (default 0.5).
+constexpr vst::int32 kFilterId = vst::fourCC('L', 'f', 'F', 't');
 
 }  // namespace fixtures
