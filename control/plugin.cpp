@@ -1,22 +1,20 @@
+// CPlugin: construction and destruction, identity, sample rate, block size, suspend and resume,
+// and the instance messages.
 #include "control/plugin.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "framework/byte_layout.h"
-#include "framework/chunk.h"
 #include "framework/errors.h"
 #include "framework/gui_editor.h"
 #include "framework/param.h"
-#include "framework/pass_through.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
 
-namespace {
+using namespace control;
 
-constexpr std::size_t kStateNumberOffset = 16;  // ControlNumber, written by getChunk
-constexpr std::size_t kStateTotalOffset = 20;   // total chunk size, written by getChunk
+namespace {
 
 // A failed allocation of the object itself answers null: the adapter reports the missing object.
 CPluginBase* createControl(int inputs, int outputs) {
@@ -44,8 +42,8 @@ const framework::PluginIdentity& controlIdentity() {
   return identity;
 }
 
-CPlugin::CPlugin(int inputs, int outputs) {
-  // First stage: everything this object makes itself.
+CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kControl) {
+  // First stage: configuration, parameters, programs, the settings and the MIDI map.
   try {
     const framework::ChannelCounts counts = framework::resolveChannelCounts(inputs, outputs);
     mConfig.isInstrument = 0;
@@ -64,30 +62,71 @@ CPlugin::CPlugin(int inputs, int outputs) {
       mParamSet->getParam(i)->setValue(0.0f, CParamBase::kHostValue);
     allocateParameterFlags();
 
-    mState.reset(new std::uint8_t[kStateSize]());
-    framework::writeChunkHeader(mState.get(), kStateSize, kStateSize, kStateMagic);
     setMidiBlockMode(true);
+    initialiseState();
   } catch (...) {
     framework::reportAndThrow(framework::kErrorNotEnoughMemory, kCaption, "CPlugin::CPlugin");
   }
 
-  // Second stage: the hub and the other instances.
+  // The eight hosted plug-in objects, kept for the Control's whole life.
   try {
-    connectHub();
+    for (int r = 0; r < kRows; ++r) mRows[r].plugin.reset(new CHostedPlugin(r, this));
   } catch (...) {
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
+  }
+
+  // Second stage: the hub and the other instances. A hub that is missing or of another version
+  // has shown its own box; this one follows it.
+  try {
+    mRegistry.open();
+  } catch (...) {
+    framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
+  }
+  mDisabled = mRegistry.isBlocked();
+}
+
+void CPlugin::initialiseState() {
+  mRows.reset(new Row[kRows]);
+  mMidiStore.reset(new CControlMidiStore());
+  mWork.reset(new float[4 * static_cast<std::size_t>(kWorkFrames)]());
+  mMidiMap.reset(new CMidiMap(this));
+  const ControlSnapshot initial = ControlSnapshot::initial();
+  for (int r = 0; r < kRows; ++r) {
+    Row& rw = mRows[r];
+    for (int s = 0; s < kSlotsPerRow; ++s) {
+      const int k = SlotOf(r, s);
+      rw.slots[s].follows.set(-1);
+      rw.slots[s].curve.set(initial.slotCurve[k]);
+      rw.slots[s].maximum.set(initial.slotMax[k]);
+      mMidiMap->setTarget(k, SlotParam(k));
+    }
+    mMidiMap->setTarget(kSlots + r, Bypass(r));
+    rw.paramNames.reset(new HostedParamNameList());
+    rw.programNames.reset(new HostedProgramNameList());
   }
 }
 
 CPlugin::~CPlugin() {
-  // Unregistration and the release of the hub library go here, before the parameter set and
-  // program bank are freed (members, below).
+  mClosing = true;
+  // Clients first: once every row is unlinked (each Client waited for until it is out of its
+  // call) and the object is no longer published, no Client can reach a row any more.
+  unregister();
+  // Then the rows: each waits for whoever is still inside, then unloads its plug-in.
+  if (mRows) {
+    for (int r = 0; r < kRows; ++r) {
+      Row& rw = mRows[r];
+      if (!rw.plugin) continue;
+      rw.guard.close();
+      rw.plugin.reset();
+    }
+  }
 }
 
-void CPlugin::connectHub() {
-  // Load LumoSys beside the own module and check its version: on failure report error 4 with
-  // "CPlugin::LoadDll" under kCaption and throw, which the caller turns into error 5. Then
-  // register under the hub's global lock. Not bound yet: the instance runs on its own.
+void CPlugin::unregister() {
+  if (mRegistry.isRegistered()) {
+    for (int r = 0; r < kRows; ++r) setParameter(RowClient(r), 0.0f, 0, false, false);
+  }
+  mRegistry.close();
 }
 
 void CPlugin::buildParameters() {
@@ -98,9 +137,9 @@ void CPlugin::buildParameters() {
   ParamSpec specs[kHostParams];
   for (int r = 0; r < kRows; ++r) {
     std::snprintf(names[r], sizeof(names[r]), "Bypass%02d", r + 1);
-    specs[r] = ParamSpec{names[r], "OffOn", 0.0f, 1.0f, 0.0f, 0, kRows * kSlotsPerRow + r};
+    specs[r] = ParamSpec{names[r], "OffOn", 0.0f, 1.0f, 0.0f, 0, kSlots + r};
   }
-  for (int k = 0; k < kRows * kSlotsPerRow; ++k) {
+  for (int k = 0; k < kSlots; ++k) {
     char* name = names[kRows + k];
     std::snprintf(name, sizeof(names[0]), "P%02d_S%02d", k / kSlotsPerRow + 1,
                   k % kSlotsPerRow + 1);
@@ -110,6 +149,8 @@ void CPlugin::buildParameters() {
   attachParameters(mParamSet.get());
 }
 
+// ---- identity and configuration
+
 bool CPlugin::getEffectName(char* text) {
   if (!text) return false;
   std::strcpy(text, "LumoControl");
@@ -117,52 +158,80 @@ bool CPlugin::getEffectName(char* text) {
 }
 
 void CPlugin::getWindowSizeHint(int* width, int* height) {
-  if (width) *width = kEditorWidth;
-  if (height) *height = kEditorHeight;
+  const bool knobs = mPage.get() == kKnobsPage && !mDisabled;
+  if (width) *width = knobs ? kKnobsWidth : kEditorWidth;
+  if (height) *height = knobs ? kKnobsHeight : kEditorHeight;
 }
 
 double CPlugin::getSampleRate() {
   return mAdapter ? static_cast<double>(mAdapter->getSampleRate()) : 44100.0;
 }
 
-void CPlugin::setParameter(int index, float value, int mode, bool raw, bool storeInProgram) {
-  if (index < 0 || index >= kHostParams) return;  // engine indices: the engine's
-  if (mParameterLock.load(std::memory_order_acquire)) return;
-  CPluginBase::setParameter(index, value, mode, raw, storeInProgram);
-  if (index < kRows) {
-    mBypassed[index] = value > 0.5f ? 1 : 0;
-    showParameter(index, value);
+void CPlugin::setSampleRate(double rate) {
+  CPluginBase::setSampleRate(rate);
+  for (int r = 0; r < kRows; ++r) {
+    CRowClosed closed(mRows[r].guard);
+    mRows[r].plugin->SetSampleRate(static_cast<float>(rate));
   }
 }
 
-void CPlugin::setParameterValue(int index, float value, int mode, bool raw,
-                                bool storeInProgram) {
-  if (index < 0 || index >= kHostParams) return;
-  CPluginBase::setParameterValue(index, value, mode, raw, storeInProgram);
-  if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
+void CPlugin::setBlockSize(int frames) {
+  for (int r = 0; r < kRows; ++r) {
+    CRowClosed closed(mRows[r].guard);
+    mRows[r].plugin->SetBlockSize(frames);
+  }
 }
 
-float CPlugin::getParameter(int index, bool plain) {
-  if (index >= 0 && index < kRows) return mBypassed[index] ? 1.0f : 0.0f;
-  if (index >= kRows && index < kHostParams) return CPluginBase::getParameter(index, false);
-  (void)plain;
-  return 0.0f;
+void CPlugin::onSuspendChanged(bool suspended) {
+  mMidiStore->clearAll();
+  for (int r = 0; r < kRows; ++r) mRows[r].clientMidi.clear();
+  const int inputs = mConfig.numInputs;
+  const int outputs = mConfig.numOutputs;
+  if (inputs == 0 || outputs == 0 || (inputs != outputs && inputs != 1)) return;
+  for (int r = 0; r < kRows; ++r) {
+    // Clients keep processing while the Control is switched: wait for the row to be free.
+    CRowClosed closed(mRows[r].guard);
+    if (suspended) {
+      mRows[r].plugin->Suspend();
+    } else {
+      mRows[r].plugin->Resume();
+    }
+  }
 }
 
-int CPlugin::getChunk(void** data, bool) {
-  if (!data) return 0;
-  framework::CLayoutWriter state(mState.get(), kStateSize);
-  state.i32(kStateNumberOffset, mControlNumber);
-  state.u32(kStateTotalOffset, static_cast<std::uint32_t>(kStateSize));
-  *data = mState.get();
-  return static_cast<int>(kStateSize);
+void CPlugin::showParameter(int index, float value) {
+  if (mClosing) return;
+  CPluginBase::showParameter(index, value);
 }
 
-void CPlugin::onSuspendChanged(bool) {}
+void CPlugin::editorStateChanged(int row, int open) {
+  if (row < 0 || row >= kRows) return;
+  showParameter(RowEditor(row), open ? 1.0f : 0.0f);
+}
 
-void CPlugin::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
-                           int format, int) {
-  if (numIn <= 0 || numOut <= 0 || numIn > 32 || numOut > 32 || format != kFormatFloat32) return;
-  framework::passThrough(reinterpret_cast<float* const*>(inputs),
-                         reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);
+CHostedPlugin* CPlugin::rowPlugin(int r) {
+  Row* rw = row(r);
+  return rw ? rw->plugin.get() : nullptr;
+}
+
+// ---- instance messages
+
+bool CPlugin::routePut(void* message) { return mRegistry.routePut(message); }
+bool CPlugin::routeGet(void* message) { return mRegistry.routeGet(message); }
+bool CPlugin::answerGet(void* message) { return mRegistry.answerGet(message); }
+
+bool CPlugin::acceptPut(void* message) {
+  switch (mRegistry.acceptPut(message)) {
+    case PutResult::kRefused:
+      return false;
+    case PutResult::kAccepted:
+      return true;
+    case PutResult::kLinkTableTaken:
+      refreshLinks();
+      return true;
+    case PutResult::kRenumbered:
+      setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false, false);
+      return true;
+  }
+  return false;
 }

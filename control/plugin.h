@@ -1,14 +1,45 @@
-// CPlugin: the plug-in object of LumoControl. At this stage it holds the Control's
-// configuration, its 72 host parameters with the 1863-entry index table, the program bank, its
-// names and the fixed state block with its chunk header, and passes its own track's audio
-// through. The engine (rows, hosted plug-ins, links, MIDI map, state) builds on it.
+// CPlugin: the plug-in object of LumoControl. It owns eight rows, each running one hosted VST 2.x
+// effect through its CHostedPlugin, optionally linked to one Client by the Client's number; each
+// row carries a bypass switch, eight parameter slots and MIDI settings. A linked row is
+// processed inside its Client's own processing call (processClient); a row put on the Control's
+// own track processes the Control's input, in series or in parallel.
+//
+// The engine owns every setting the editor shows. The editor sends each change as a parameter
+// change (host index 0..71 or engine index 72..1862, control/engine_index.h) and the engine
+// reports every setting back through showParameter.
+//
+// The implementation is split by idea:
+//   plugin.cpp           construction, destruction, identity, rates, suspend, instance messages
+//   engine_dispatch.cpp  setParameter / getParameter and the stored settings, RefreshAll
+//   links.cpp            Client links with the hub hand-shake, refreshLinks
+//   rows.cpp             loading and unloading rows, names, lists, the rows' editors
+//   slots.cpp            slot assignment, both directions of slot values, slot texts
+//   midi.cpp             the MIDI settings, learning, the Control's and the Clients' MIDI
+//   audio_paths.cpp      own-track processing and the services Clients call
+//   state.cpp            the state chunk, written and restored
+//
+// Threads: the host's user-interface thread drives settings, rows, chunks, suspend and resume;
+// the Control's audio thread runs processAudio and handleMidiBlock; each linked Client's audio
+// thread runs processClient, queueClientMidi and getClientLatency. Settings that more than one
+// thread touches are relaxed atomics (each is a single independent value). The row guards keep
+// audio threads away from a hosted plug-in while it changes (control/row_guard.h).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "control/control_state.h"
+#include "control/engine_index.h"
+#include "control/midi_map.h"
+#include "control/midi_store.h"
+#include "control/row_guard.h"
 #include "framework/plugin_base.h"
 #include "framework/plugin_entry.h"
+#include "hosting/hosted_plugin.h"
+#include "hub/instance_registry.h"
 #include "vst/aeffect.h"
 
 class CParamContainer;
@@ -16,52 +47,228 @@ class CProgramBank;
 
 class CPlugin : public CPluginBase {
  public:
-  static constexpr int kRows = 8;
-  static constexpr int kSlotsPerRow = 8;
-  static constexpr int kHostParams = 72;
-  static constexpr int kIndexSpace = 1863;
   static constexpr int kEditorWidth = 868;
   static constexpr int kEditorHeight = 596;
-  static constexpr std::size_t kStateSize = 50104;  // ControlState, the chunk's fixed block
-  static constexpr vst::int32 kStateMagic = vst::fourCC('L', 'm', 'C', 't');
+  static constexpr int kKnobsWidth = 409;  // the Knobs page's window
+  static constexpr int kKnobsHeight = 340;
+  static constexpr int kKnobsPage = 2;
+  static constexpr std::size_t kRowNameSize = 2048;
+  static constexpr int kWorkFrames = 65536;  // own-track blocks up to this size never allocate
+  static constexpr int kMaxChannels = 32;
   static constexpr const char* kCaption = "Korvane: LumoControl";
+  static constexpr int kRows = control::kRows;
+  static constexpr int kSlotsPerRow = control::kSlotsPerRow;
+  static constexpr int kSlots = control::kSlots;
+  static constexpr int kHostParams = control::kHostParams;
 
   // UI thread. inputs and outputs as parsed from the module name (-1: not given; 2 and 2 are
   // used then). Failures are reported under kCaption and thrown on; there is no instance.
   CPlugin(int inputs, int outputs);
   ~CPlugin() override;
 
-  // ---- identity and configuration
+  // ---- identity and configuration (UI thread)
   bool getEffectName(char* text) override;
+  // 409 x 340 while the Knobs page is shown (and the Control is not disabled), else 868 x 596.
   void getWindowSizeHint(int* width, int* height) override;
-  // The adapter's sample rate; 44,100 while there is none. Any thread.
+  // Any thread: the adapter's sample rate; 44,100 while there is none.
   double getSampleRate() override;
+  // Both forwarded to the eight rows, loaded or not.
+  void setSampleRate(double rate) override;
+  void setBlockSize(int frames) override;
 
-  // ---- parameters: host indices 0..7 bypass switches, 8..71 slots; 72..1862 engine indices
+  // ---- parameters: host indices 0..7 bypass switches, 8..71 slots; 72..1862 engine indices.
+  // UI thread; slot moves and switches also come from the MIDI map on the audio thread.
   void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  // Host indices only: stores the value without acting on it, then tells the host (automation).
   void setParameterValue(int index, float value, int mode, bool raw,
                          bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
+  void showParameter(int index, float value) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }
 
-  // ---- state
+  // ---- state (UI thread)
+  // The fixed block and each row's state block; 0 (and no data) when disabled. The buffer
+  // stays valid until the next getChunk or the Control's destruction.
   int getChunk(void** data, bool isPreset) override;
+  // Takes back what getChunk wrote: 1 when restored; 0, changing nothing, for anything that is
+  // not such a chunk, and always when disabled.
+  int setChunk(const void* data, int size, bool isPreset) override;
 
   // ---- processing
+  // UI thread, never overlapping processAudio: clears the rows' pending MIDI and switches the
+  // rows off or on.
   void onSuspendChanged(bool suspended) override;
+  // The Control's audio thread: the rows put on its own track.
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                     int reserved) LUMO_REALTIME override;
+  // The Control's audio thread, before processAudio: the block's MIDI drives the MIDI map and
+  // becomes the newest block for the rows.
+  void handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME override;
+
+  // ---- instance messages (hub/instance_messages.h)
+  bool routePut(void* message) override;
+  bool routeGet(void* message) override;
+  bool answerGet(void* message) override;
+  bool acceptPut(void* message) override;
+
+  // ---- services for the MIDI map, the rows and the Clients
+  // Whatever thread the MIDI map runs on: an entry learned a channel and a controller.
+  void learnMidiController(int target, int channel, int controller) override;
+  // A Client's audio thread (c = its number): the latency of its row's plug-in, 0 without one.
+  int getClientLatency(int clientNumber) LUMO_REALTIME override;
+  // The row's hosted editor window opened (1) or closed (0).
+  void editorStateChanged(int row, int open) override;
+  // Whatever thread the hosted plug-in reports from: every slot of the row that follows the
+  // parameter takes the value, and the host is told.
+  void hostedParameterChanged(int row, int parameter, float value) override;
+  // A Client's audio thread: the Client's MIDI, for its row when the row takes the Client's
+  // MIDI (RowMidiSource 2). It reaches the plug-in right before the row's next block.
+  void queueClientMidi(int clientNumber, const MidiEventRecord* records,
+                       int count) LUMO_REALTIME override;
+  // A Client's audio thread: runs the Client's block through its row's plug-in, in pieces of
+  // the plug-in's block size; passes it through when no row processes it. 64-bit blocks are
+  // left untouched.
+  void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
+                     int frames, int format) LUMO_REALTIME override;
+  // RowClient(0): where a Client finds the rows' link parameters.
+  int getClientParameterBase() override;
+
+  // ---- own operations for the editor (UI thread); a row outside 0..7 does nothing
+  // A HostedError; 6 for a bad row.
+  int loadRow(int row, const char* path, bool diagnostics);
+  void unloadRow(int row);
+  bool isRowLoaded(int row);
+  // Copies the row name into text (size bytes, terminated).
+  void getRowName(int row, char* text, std::size_t size = kRowNameSize);
+  void setRowEditorParent(int row, void* moduleInstance, void* parentWindow);
+  int openRowEditor(int row, bool recentre);  // a HostedError; 6 for a bad row
+  void closeRowEditor(int row);
+  // text holds kHostedErrorTextSize bytes.
+  void getErrorText(int row, int code, char* text);
+  // Fetched from the row's plug-in now; the lists stay the Control's. Null for a bad row.
+  const HostedParamNameList* getParamNames(int row);
+  const HostedProgramNameList* getProgramNames(int row);
+  // The hosted parameter's display and label for a slot; "???" for a bad row, "-" (display)
+  // or "" (label) for a slot without a parameter. text holds size bytes.
+  void getParamDisplay(int row, int slot, char* text,
+                       std::size_t size = CHostedPlugin::kParamTextSize);
+  void getParamLabel(int row, int slot, char* text,
+                     std::size_t size = CHostedPlugin::kParamTextSize);
+  // The hub had no room: no chunk, the editor's instance page, audio passed through.
+  bool isDisabled() const { return mDisabled; }
+  // Shows which Client numbers each row may choose, and each row's link.
+  void refreshLinks();
+
+  // ---- beyond the editor's operations
+  int getControlNumber() const { return mRegistry.number(); }
+  // UI thread: how long a link change waits for a busy Client before it gives up.
+  void setLinkWaitMs(unsigned milliseconds) { mLinkWaitMs = milliseconds; }
+  // UI thread: the row's hosted plug-in (null for a bad row).
+  CHostedPlugin* rowPlugin(int row);
+  CInstanceRegistry& registry() { return mRegistry; }
 
  private:
-  void buildParameters();
-  // Binding to the hub library and registration with the other instances.
-  void connectHub();
+  // A setting read or written on more than one thread: one relaxed atomic value.
+  template <typename T>
+  class Setting {
+   public:
+    T get() const LUMO_REALTIME { return mValue.load(std::memory_order_relaxed); }
+    void set(T value) LUMO_REALTIME { mValue.store(value, std::memory_order_relaxed); }
 
+   private:
+    std::atomic<T> mValue{T()};
+  };
+
+  struct SlotState {
+    // The slot's RowRecord fields.
+    Setting<std::int32_t> assigned;
+    Setting<std::int32_t> param;
+    Setting<float> value;  // the last value that came from the hosted parameter
+    // The reverse map: the hosted parameter whose changes this slot follows, -1 none.
+    Setting<std::int32_t> follows;
+    // MIDI settings as the editor last sent them.
+    Setting<std::int32_t> midiOn, learn, midiChannel, midiCC, curve;
+    Setting<float> minimum, maximum;
+  };
+
+  struct Row {
+    std::unique_ptr<CHostedPlugin> plugin;
+    control::CRowGuard guard;
+    control::CClientMidiQueue clientMidi;  // the linked Client's MIDI, until the row runs next
+    // RowRecord fields; the path is the UI thread's.
+    Setting<std::int32_t> loaded, bypassed;
+    char path[control::kRowPathSize] = {};
+    SlotState slots[kSlotsPerRow];
+    // Row settings of the state block.
+    Setting<std::int32_t> onControl, midiSource, midiChannel;
+    Setting<std::int32_t> bypassMidiOn, bypassLearn, bypassMidiChannel, bypassMidiCC;
+    Setting<std::int32_t> receivesMidi;
+    // UI thread.
+    char name[kRowNameSize] = {};
+    int lastLink = 0;  // the link last told to the hub: Client number + 1, 0 none
+    std::unique_ptr<HostedParamNameList> paramNames;
+    std::unique_ptr<HostedProgramNameList> programNames;
+    // A row whose plug-in could not be loaded from a restored chunk keeps what the chunk held
+    // for it, and writes it back unchanged.
+    bool keepsSaved = false;
+    control::RowRecord savedRecord;
+    std::int32_t savedHasChunk = 0;
+    std::vector<std::uint8_t> savedBlock;
+  };
+
+  // ---- plugin.cpp
+  void buildParameters();
+  void initialiseState();
+  Row* row(int r) { return r >= 0 && r < kRows ? &mRows[r] : nullptr; }
+  void unregister();
+
+  // ---- engine_dispatch.cpp
+  void setEngineParameter(int index, float value);
+  void refreshAll();
+
+  // ---- links.cpp
+  void linkRow(int r, float value);
+  // The first row linked to Client number c, -1 when none. Any thread.
+  int clientRow(int clientNumber) LUMO_REALTIME;
+
+  // ---- rows.cpp
+  void setRowName(Row& rw, const char* path);
+  void resetSlots(Row& rw);
+
+  // ---- slots.cpp
+  void setBypassSwitch(int r, float value);
+  void assignSlot(int k, float value);
+  void moveSlot(int k, float value);
+
+  // ---- midi.cpp
+  void setMidiSetting(int index, float value);
+  // Hands the row its pending MIDI; called by whichever thread is about to run the row.
+  void deliverRowMidi(int r) LUMO_REALTIME;
+
+  // ---- audio_paths.cpp
+  void processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,
+                       int frames) LUMO_REALTIME;
+  // Runs row r on the own track when its guard lets it in and it has a plug-in.
+  bool runRowOnTrack(int r, float** in, float** out, int channels, int frames) LUMO_REALTIME;
+
+  // ---- state.cpp
+  control::ControlSnapshot snapshot();
+  void restore(const control::DecodedControlChunk& chunk);
+
+  CInstanceRegistry mRegistry;
   std::unique_ptr<CParamContainer> mParamSet;
   std::unique_ptr<CProgramBank> mProgramBank;
-  std::unique_ptr<std::uint8_t[]> mState;  // kStateSize bytes, framed as a chunk
-  std::int32_t mBypassed[kRows] = {};      // the rows' bypass switches
-  std::int32_t mControlNumber = 0;
+  std::unique_ptr<Row[]> mRows;
+  std::unique_ptr<control::CMidiMap> mMidiMap;
+  std::unique_ptr<control::CControlMidiStore> mMidiStore;
+  // The working pair and the sums of own-track processing, kWorkFrames each.
+  std::unique_ptr<float[]> mWork;
+  std::unique_ptr<std::uint8_t[]> mChunk;  // the chunk last handed to the host
+  Setting<std::int32_t> mPage;
+  Setting<std::int32_t> mParallelMode;
+  bool mDisabled = false;
+  bool mClosing = false;  // the destructor runs: nothing is shown any more
+  unsigned mLinkWaitMs = CInstanceRegistry::kDefaultLinkWaitMs;
 };
 
 // What the entry point needs to build a LumoControl instance.

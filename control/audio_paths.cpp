@@ -1,0 +1,187 @@
+// CPlugin: the two audio paths. Rows put on the Control's own track process the Control's
+// input in its own processing call, one after another (serial) or side by side with their
+// outputs averaged (parallel). Rows linked to a Client are processed in the Client's call
+// (processClient). Neither path allocates for blocks of up to kWorkFrames frames, takes a lock
+// or calls the system; a row that its guard refuses passes its audio through whole.
+//
+// The own track is built for one or two channels: every row is handed a pair (or one channel
+// when the Control has one output), never more channel buffers than exist. Outputs beyond the
+// pair pass their input through, as they do when no row is on the track.
+#include <cstring>
+#include <new>
+
+#include "control/plugin.h"
+#include "framework/pass_through.h"
+
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define LUMO_CONTROL_RTSAN 1
+#endif
+#endif
+
+using namespace control;
+
+namespace {
+
+// Blocks longer than the working buffers are the one case in which the audio path allocates:
+// temporary buffers for that call only.
+float* allocateLongBlock(std::size_t floats) {
+#ifdef LUMO_CONTROL_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
+  return new (std::nothrow) float[floats];
+}
+
+void freeLongBlock(float* block) {
+#ifdef LUMO_CONTROL_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
+  delete[] block;
+}
+
+void copyChannel(float* to, const float* from, int frames) LUMO_REALTIME {
+  if (to != from) std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(frames));
+}
+
+}  // namespace
+
+void CPlugin::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
+                           int format, int) LUMO_REALTIME {
+  // 64-bit blocks never reach the rows: the Control does not declare double precision.
+  if (format != kFormatFloat32 || !inputs || !outputs || frames <= 0) return;
+  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;
+  float* const* in = reinterpret_cast<float* const*>(inputs);
+  float* const* out = reinterpret_cast<float* const*>(outputs);
+  bool anyOnTrack = false;
+  for (int r = 0; r < kRows && !anyOnTrack; ++r) anyOnTrack = mRows[r].onControl.get() != 0;
+  if (!anyOnTrack) {
+    framework::passThrough(in, out, numIn, numOut, frames);
+    return;
+  }
+  processOwnTrack(in, out, numIn, numOut, frames);
+}
+
+bool CPlugin::runRowOnTrack(int r, float** in, float** out, int channels,
+                            int frames) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  CRowProcessing processing(rw.guard);
+  if (!processing.inside() || !rw.plugin->IsLoaded()) return false;
+  deliverRowMidi(r);
+  rw.plugin->Process(in, out, channels, channels, frames);
+  return true;
+}
+
+void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,
+                              int frames) LUMO_REALTIME {
+  const int channels = numOut < 2 ? numOut : 2;
+  std::size_t stride = static_cast<std::size_t>(kWorkFrames);
+  float* base = mWork.get();
+  float* temporary = nullptr;
+  if (frames > kWorkFrames) {
+    stride = static_cast<std::size_t>(frames);
+    temporary = allocateLongBlock(4 * stride);
+    if (!temporary) {
+      framework::passThrough(in, out, numIn, numOut, frames);
+      return;
+    }
+    base = temporary;
+  }
+  float* pair[2] = {base, base + stride};
+  float* sum[2] = {base + 2 * stride, base + 3 * stride};
+  float* dry[2] = {in[0], numIn >= 2 ? in[1] : in[0]};
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
+
+  const bool parallel = mParallelMode.get() != 0;
+  for (int c = 0; c < channels; ++c) {
+    if (parallel) {
+      std::memset(sum[c], 0, bytes);
+    } else {
+      std::memcpy(pair[c], dry[c], bytes);
+    }
+  }
+
+  int active = 0;
+  for (int r = 0; r < kRows; ++r) {
+    const Row& rw = mRows[r];
+    if (!rw.onControl.get() || rw.bypassed.get()) continue;
+    ++active;
+    if (!parallel) {
+      // In place on the pair; a row without a plug-in leaves it as it is.
+      runRowOnTrack(r, pair, pair, channels, frames);
+      continue;
+    }
+    // Side by side: every row hears the Control's input. A row without a plug-in (or one that
+    // is being changed) contributes the input itself.
+    if (!runRowOnTrack(r, dry, pair, channels, frames)) {
+      for (int c = 0; c < channels; ++c) std::memcpy(pair[c], dry[c], bytes);
+    }
+    for (int c = 0; c < channels; ++c) {
+      float* s = sum[c];
+      const float* a = pair[c];
+      for (int i = 0; i < frames; ++i) s[i] += a[i];
+    }
+  }
+
+  for (int c = 0; c < channels; ++c) {
+    if (!parallel) {
+      copyChannel(out[c], pair[c], frames);
+    } else if (active == 0) {
+      copyChannel(out[c], dry[c], frames);  // every row bypassed: the input passes
+    } else {
+      const float gain = 1.0f / static_cast<float>(active);
+      float* o = out[c];
+      const float* s = sum[c];
+      for (int i = 0; i < frames; ++i) o[i] = gain * s[i];
+    }
+  }
+  for (int c = channels; c < numOut && c < numIn; ++c) copyChannel(out[c], in[c], frames);
+  if (temporary) freeLongBlock(temporary);
+}
+
+// ---- services for Clients
+
+void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int numIn,
+                            int numOut, int frames, int format) LUMO_REALTIME {
+  // A 64-bit block is left as it is: the rows process 32-bit samples only.
+  if (format != kFormatFloat32 || !inputs || !outputs || frames <= 0) return;
+  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;
+  float** in = reinterpret_cast<float**>(inputs);
+  float** out = reinterpret_cast<float**>(outputs);
+  const int r = clientRow(clientNumber);
+  if (r >= 0) {
+    Row& rw = mRows[r];
+    if (!rw.bypassed.get() && !rw.onControl.get()) {
+      CRowProcessing processing(rw.guard);
+      if (processing.inside() && rw.plugin->IsLoaded()) {
+        CHostedPlugin& plugin = *rw.plugin;
+        deliverRowMidi(r);
+        const std::int32_t piece = plugin.GetBlockSize();
+        if (piece <= 0 || piece >= frames) {
+          plugin.Process(in, out, numIn, numOut, frames);
+          return;
+        }
+        // Longer than the plug-in was prepared for: consecutive pieces of its block size.
+        float* pieceIn[kMaxChannels];
+        float* pieceOut[kMaxChannels];
+        for (int done = 0; done < frames; done += piece) {
+          const int n = frames - done < piece ? frames - done : piece;
+          for (int c = 0; c < numIn; ++c) pieceIn[c] = in[c] + done;
+          for (int c = 0; c < numOut; ++c) pieceOut[c] = out[c] + done;
+          plugin.Process(pieceIn, pieceOut, numIn, numOut, n);
+        }
+        return;
+      }
+    }
+  }
+  framework::passThrough(in, out, numIn, numOut, frames);
+}
+
+int CPlugin::getClientLatency(int clientNumber) LUMO_REALTIME {
+  const int r = clientRow(clientNumber);
+  if (r < 0) return 0;
+  Row& rw = mRows[r];
+  CRowReading reading(rw.guard);
+  if (!reading.inside() || !rw.plugin->IsLoaded()) return 0;
+  return rw.plugin->GetInitialDelay();
+}

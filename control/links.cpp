@@ -1,0 +1,71 @@
+// CPlugin: the rows' Client links. A row stores its Client's number + 1 in the link table,
+// which every Control keeps a copy of; the hub's per-Client flags tell the Client which Control
+// owns it.
+//
+// The hub hand-shake runs before anything of the Control changes: the new Client is taken
+// (waited for, a bounded time, while it is inside a call) and only then is the link written,
+// shown and sent to the other Controls. A Client that stays busy leaves the link unmade,
+// unshown and the Client unlinked. The Client that loses the row is let go afterwards; until
+// the table changes it is still routed to the row, and after that it finds no row.
+#include "control/engine_util.h"
+#include "control/plugin.h"
+
+using namespace control;
+
+void CPlugin::linkRow(int r, float value) {
+  const int n = choiceOf(value);
+  if (n < 0 || n > kMaxClients) return;
+  CLinkTable& table = mRegistry.linkTable();
+  // A number that any row of any Control holds (this one included) is refused silently.
+  if (n != 0 && table.holds(n)) return;
+
+  Row& rw = mRows[r];
+  const int last = rw.lastLink;
+  if (n != last && n != 0 && !mRegistry.tellClientLink(0, n, mLinkWaitMs)) return;
+
+  table.setLink(getControlNumber(), r, n);
+  refreshLinks();
+  showParameter(RowClient(r), value);
+  if (n == last) return;
+  if (last != 0) mRegistry.tellClientLink(last, 0, mLinkWaitMs);
+  rw.lastLink = n;
+  mRegistry.putLinkTableToControls();
+}
+
+void CPlugin::refreshLinks() {
+  const CLinkTable& table = mRegistry.linkTable();
+  const int number = getControlNumber();
+  bool held[kMaxClients + 1] = {};
+  for (int c = 0; c < kMaxControls; ++c) {
+    for (int r = 0; r < kRows; ++r) {
+      const int n = table.link(c, r);
+      if (n > 0 && n <= kMaxClients) held[n] = true;
+    }
+  }
+  int own[kRows];
+  for (int r = 0; r < kRows; ++r) own[r] = table.link(number, r);
+  for (int n = 1; n <= kMaxClients; ++n) {
+    for (int r = 0; r < kRows; ++r) {
+      if (!held[n]) {
+        showParameter(ClientAvailable(r, n), 1.0f);
+      } else if (own[r] == n) {
+        showParameter(ClientAvailable(r, n), 1.0f);
+        showParameter(RowClient(r), static_cast<float>(n));
+      } else {
+        showParameter(ClientAvailable(r, n), 0.0f);
+      }
+    }
+  }
+}
+
+int CPlugin::clientRow(int clientNumber) LUMO_REALTIME {
+  if (clientNumber < 0 || clientNumber >= kMaxClients) return -1;
+  const CLinkTable& table = mRegistry.linkTable();
+  const int number = mRegistry.number();
+  for (int r = 0; r < kRows; ++r) {
+    if (table.link(number, r) == clientNumber + 1) return r;
+  }
+  return -1;
+}
+
+int CPlugin::getClientParameterBase() { return RowClient(0); }

@@ -1,0 +1,122 @@
+// CPlugin: the MIDI settings of slots, switches and rows (driving the CMidiMap), learning, and
+// the MIDI that rows receive: the Control's own (RowMidiSource 1) or their Client's (2).
+#include <cmath>
+
+#include "control/engine_util.h"
+#include "control/plugin.h"
+
+using namespace control;
+
+namespace {
+
+constexpr int kCurvePositions = 12;  // menu positions 0..12; entry curve = 12 - position
+constexpr int kRowSourceControl = 1;
+constexpr int kRowSourceClient = 2;
+
+int entryCurve(std::int32_t position) {
+  if (position < 0) position = 0;
+  if (position > kCurvePositions) position = kCurvePositions;
+  return kCurvePositions - position;
+}
+
+}  // namespace
+
+void CPlugin::setMidiSetting(int index, float value) {
+  CMidiMap& map = *mMidiMap;
+  const std::int32_t n = integerOf(value);
+  int k;
+  if ((k = indexIn(index, SlotMidiOn(0), kSlots)) >= 0) {
+    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiOn.set(n);
+    map.setEnabled(k, value >= 0.5f, false);
+  } else if ((k = indexIn(index, SlotLearn(0), kSlots)) >= 0) {
+    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].learn.set(n);
+    map.setLearn(k, value >= 0.5f);
+  } else if ((k = indexIn(index, SlotMidiChannel(0), kSlots)) >= 0) {
+    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiChannel.set(n);
+    map.setChannel(k, n);
+  } else if ((k = indexIn(index, SlotMidiCC(0), kSlots)) >= 0) {
+    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiCC.set(n);
+    map.setController(k, n);
+  } else if ((k = indexIn(index, SlotMin(0), kSlots)) >= 0) {
+    // A bound that is not a number would reach the hosted parameter through the map.
+    if (!std::isfinite(value)) return;
+    SlotState& slot = mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow];
+    const float limited = value > slot.maximum.get() ? slot.maximum.get() : value;
+    slot.minimum.set(limited);
+    map.setMinimum(k, limited);
+    showParameter(index, limited);
+    return;
+  } else if ((k = indexIn(index, SlotMax(0), kSlots)) >= 0) {
+    if (!std::isfinite(value)) return;
+    SlotState& slot = mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow];
+    const float limited = value < slot.minimum.get() ? slot.minimum.get() : value;
+    slot.maximum.set(limited);
+    map.setMaximum(k, limited);
+    showParameter(index, limited);
+    return;
+  } else if ((k = indexIn(index, SlotCurve(0), kSlots)) >= 0) {
+    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].curve.set(n);
+    map.setCurve(k, entryCurve(n));
+  } else if ((k = indexIn(index, BypassMidiOn(0), kRows)) >= 0) {
+    mRows[k].bypassMidiOn.set(n);
+    map.setEnabled(kSlots + k, value >= 0.5f, false);
+  } else if ((k = indexIn(index, BypassLearn(0), kRows)) >= 0) {
+    mRows[k].bypassLearn.set(n);
+    map.setLearn(kSlots + k, value >= 0.5f);
+  } else if ((k = indexIn(index, BypassMidiChannel(0), kRows)) >= 0) {
+    mRows[k].bypassMidiChannel.set(n);
+    map.setChannel(kSlots + k, n);
+  } else if ((k = indexIn(index, BypassMidiCC(0), kRows)) >= 0) {
+    mRows[k].bypassMidiCC.set(n);
+    map.setController(kSlots + k, n);
+  } else {
+    return;
+  }
+  showParameter(index, value);
+}
+
+void CPlugin::learnMidiController(int target, int channel, int controller) {
+  if (target >= 0 && target < kSlots) {
+    setParameter(SlotMidiChannel(target), static_cast<float>(channel), 0, false, false);
+    setParameter(SlotMidiCC(target), static_cast<float>(controller), 0, false, false);
+  } else if (target >= kSlots && target < kSlots + kRows) {
+    setParameter(BypassMidiChannel(target - kSlots), static_cast<float>(channel), 0, false, false);
+    setParameter(BypassMidiCC(target - kSlots), static_cast<float>(controller), 0, false, false);
+  }
+}
+
+void CPlugin::handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME {
+  if (!records || count <= 0) return;
+  mMidiMap->feed(records, count);
+  mMidiStore->publish(records, count);
+}
+
+void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  CHostedPlugin& plugin = *rw.plugin;
+  auto deliver = [&plugin](const MidiEventRecord* records, int count) LUMO_REALTIME {
+    plugin.ProcessEvents(records, static_cast<std::uint32_t>(count));
+  };
+  switch (rw.midiSource.get()) {
+    case kRowSourceControl:
+      mMidiStore->claim(r, deliver);
+      break;
+    case kRowSourceClient:
+      rw.clientMidi.take(deliver);
+      break;
+    default:
+      break;  // "off": the row receives nothing
+  }
+}
+
+void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,
+                              int count) LUMO_REALTIME {
+  if (!records || count <= 0) return;
+  const int r = clientRow(clientNumber);
+  if (r < 0) return;
+  Row& rw = mRows[r];
+  // Only a row that takes its Client's MIDI keeps it; it reaches the plug-in on whichever
+  // thread runs the row next, right before the row's audio.
+  if (rw.midiSource.get() != kRowSourceClient) return;
+  rw.clientMidi.push(records, count);
+}

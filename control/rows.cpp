@@ -1,0 +1,138 @@
+// CPlugin: loading and unloading the rows' plug-ins, and the row operations of the editor.
+#include <algorithm>
+#include <cstring>
+
+#include "control/plugin.h"
+
+using namespace control;
+
+namespace {
+
+void copyText(char* out, std::size_t size, const char* text) {
+  if (!out || size == 0) return;
+  const std::size_t n = std::min(std::strlen(text), size - 1);
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+void CPlugin::resetSlots(Row& rw) {
+  for (SlotState& slot : rw.slots) {
+    slot.follows.set(-1);
+    slot.assigned.set(0);
+    slot.param.set(0);
+  }
+}
+
+void CPlugin::setRowName(Row& rw, const char* path) {
+  // The file name without its folder (either separator) and without its extension.
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  copyText(rw.name, sizeof(rw.name), name);
+  if (char* dot = std::strrchr(rw.name, '.')) *dot = 0;
+}
+
+int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
+  Row* rw = row(r);
+  if (!rw) return kHostedBadIndex;
+  if (!path) path = "";
+  int code;
+  {
+    // Nobody runs the row while its plug-in changes; the first block after sees the new row
+    // whole: its record zeroed (bypass off, no slot assigned) and nothing pending.
+    CRowClosed closed(rw->guard);
+    code = rw->plugin->Load(path, diagnostics);
+    mMidiStore->clearPending(r);
+    rw->clientMidi.clear();
+    if (code == kHostedOk) {
+      rw->bypassed.set(0);
+      for (SlotState& slot : rw->slots) slot.value.set(0.0f);
+      // The reverse map goes with the assignments: a slot that no longer drives a parameter
+      // must not follow one of the new plug-in.
+      resetSlots(*rw);
+      rw->loaded.set(1);
+    } else {
+      rw->loaded.set(0);
+    }
+  }
+  rw->keepsSaved = false;
+  rw->savedBlock.clear();
+
+  if (code != kHostedOk) {
+    rw->path[0] = 0;
+    setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
+    rw->plugin->SetName(rw->name);
+    return code;
+  }
+  const std::size_t length = std::strlen(path);
+  if (length < kRowPathSize - 1) {
+    std::memcpy(rw->path, path, length + 1);
+  } else {
+    rw->path[0] = 0;
+  }
+  setParameter(RowReceivesMidi(r), rw->plugin->ReceivesMidi() ? 1.0f : 0.0f, 0, false, false);
+  setRowName(*rw, path);
+  rw->plugin->SetName(rw->name);
+  return kHostedOk;
+}
+
+void CPlugin::unloadRow(int r) {
+  Row* rw = row(r);
+  if (!rw) return;
+  {
+    CRowClosed closed(rw->guard);
+    rw->plugin->Unload();
+    rw->loaded.set(0);
+    resetSlots(*rw);
+    mMidiStore->clearPending(r);
+    rw->clientMidi.clear();
+  }
+  rw->keepsSaved = false;
+  rw->savedBlock.clear();
+  setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
+  showParameter(RowCleared(r), 1.0f);
+}
+
+bool CPlugin::isRowLoaded(int r) {
+  Row* rw = row(r);
+  return rw && rw->plugin->IsLoaded();
+}
+
+void CPlugin::getRowName(int r, char* text, std::size_t size) {
+  Row* rw = row(r);
+  if (rw) copyText(text, size, rw->name);
+}
+
+void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow) {
+  if (Row* rw = row(r)) rw->plugin->SetEditorParent(moduleInstance, parentWindow);
+}
+
+int CPlugin::openRowEditor(int r, bool recentre) {
+  Row* rw = row(r);
+  return rw ? rw->plugin->OpenEditor(recentre) : kHostedBadIndex;
+}
+
+void CPlugin::closeRowEditor(int r) {
+  if (Row* rw = row(r)) rw->plugin->CloseEditor();
+}
+
+void CPlugin::getErrorText(int r, int code, char* text) {
+  if (Row* rw = row(r)) rw->plugin->GetErrorText(code, text);
+}
+
+const HostedParamNameList* CPlugin::getParamNames(int r) {
+  Row* rw = row(r);
+  if (!rw) return nullptr;
+  rw->plugin->GetParamNames(rw->paramNames.get());
+  return rw->paramNames.get();
+}
+
+const HostedProgramNameList* CPlugin::getProgramNames(int r) {
+  Row* rw = row(r);
+  if (!rw) return nullptr;
+  rw->plugin->GetProgramNames(rw->programNames.get());
+  return rw->programNames.get();
+}

@@ -1,0 +1,119 @@
+// CPlugin: the 64 parameter slots and the 8 bypass switches. A slot is assigned to one
+// parameter of its row's plug-in; moving the slot moves that parameter, and a change that the
+// plug-in reports on its own moves every slot of the row that follows the parameter, with the
+// host told as automation.
+#include <cstring>
+
+#include "control/engine_util.h"
+#include "control/plugin.h"
+#include "framework/plugin_vst.h"
+
+using namespace control;
+
+namespace {
+
+// Slots follow hosted parameters 0..255: the editor offers no more names than that.
+constexpr int kFollowableParams = 256;
+
+void copyText(char* out, std::size_t size, const char* text) {
+  if (!out || size == 0) return;
+  std::size_t n = std::strlen(text);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+void CPlugin::setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) {
+  if (index < 0 || index >= kHostParams) return;
+  CPluginBase::setParameterValue(index, value, mode, raw, storeInProgram);
+  if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
+}
+
+void CPlugin::setBypassSwitch(int r, float value) {
+  mRows[r].bypassed.set(value > 0.5f ? 1 : 0);  // exactly 0.5 is off
+  showParameter(Bypass(r), value);
+}
+
+void CPlugin::assignSlot(int k, float value) {
+  const int n = choiceOf(value);
+  // Numbers beyond what a slot can follow are refused: nothing changes, nothing is shown.
+  if (n < 0 || n > kFollowableParams) return;
+  const int r = k / kSlotsPerRow;
+  SlotState& slot = mRows[r].slots[k % kSlotsPerRow];
+  slot.follows.set(-1);
+  if (n == 0) {
+    slot.assigned.set(0);
+    slot.param.set(0);
+  } else {
+    slot.param.set(n - 1);
+    slot.assigned.set(1);
+    slot.follows.set(n - 1);
+  }
+  showParameter(SlotTarget(k), value);
+  if (n == 0) return;
+  // The slot takes the parameter's current value (0 without a plug-in or such a parameter),
+  // and the host hears it.
+  const float current = mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1));
+  setParameterValue(SlotParam(k), current, 0, false, false);
+  showParameter(SlotParam(k), current);
+}
+
+void CPlugin::moveSlot(int k, float value) {
+  const int r = k / kSlotsPerRow;
+  Row& rw = mRows[r];
+  const SlotState& slot = rw.slots[k % kSlotsPerRow];
+  if (!slot.assigned.get()) return;
+  const std::int32_t param = slot.param.get();
+  {
+    // Moves come from the MIDI map on the audio thread too: stay out of a row that changes.
+    CRowReading reading(rw.guard);
+    if (!reading.inside() || !rw.plugin->IsLoaded()) return;
+    rw.plugin->SetParameter(static_cast<std::uint32_t>(param), value);
+  }
+  hostedParameterChanged(r, param, value);
+}
+
+void CPlugin::hostedParameterChanged(int row, int parameter, float value) {
+  if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams) return;
+  Row& rw = mRows[row];
+  for (int s = kSlotsPerRow - 1; s >= 0; --s) {
+    SlotState& slot = rw.slots[s];
+    if (slot.follows.get() != parameter) continue;
+    const int index = SlotParam(SlotOf(row, s));
+    slot.value.set(value);
+    setParameterValue(index, value, 0, false, false);
+    showParameter(index, value);
+  }
+}
+
+void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {
+  Row* rw = row(r);
+  if (!rw || s < 0 || s >= kSlotsPerRow) {
+    copyText(text, size, "???");
+    return;
+  }
+  const SlotState& slot = rw->slots[s];
+  if (!slot.assigned.get()) {
+    copyText(text, size, "-");
+    return;
+  }
+  if (text && size) text[0] = 0;
+  rw->plugin->GetParamDisplay(static_cast<std::uint32_t>(slot.param.get()), text, size);
+}
+
+void CPlugin::getParamLabel(int r, int s, char* text, std::size_t size) {
+  Row* rw = row(r);
+  if (!rw || s < 0 || s >= kSlotsPerRow) {
+    copyText(text, size, "???");
+    return;
+  }
+  const SlotState& slot = rw->slots[s];
+  if (!slot.assigned.get()) {
+    copyText(text, size, "");
+    return;
+  }
+  if (text && size) text[0] = 0;
+  rw->plugin->GetParamLabel(static_cast<std::uint32_t>(slot.param.get()), text, size);
+}
