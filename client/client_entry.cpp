@@ -3,5 +3,7 @@
 #include "framework/plugin_entry.h"
 #include "vst/entry.h"
 
-VST_ENTRY_POINT { return framework::pluginMain(host, clientIdentity()); }
+VST_ENTRY_POINT {
+  return framework::pluginMain(host, clientIdentity());
+}
 VST_MAIN_ALIAS()

@@ -25,7 +25,8 @@ std::uint32_t byteSwap32(std::uint32_t value) LUMO_REALTIME;
 class CLayoutReader {
  public:
   CLayoutReader(const void* data, std::size_t size) LUMO_REALTIME
-      : mData(static_cast<const std::uint8_t*>(data)), mSize(data ? size : 0) {}
+      : mData(static_cast<const std::uint8_t*>(data)),
+        mSize(data ? size : 0) {}
 
   std::size_t size() const LUMO_REALTIME { return mSize; }
   bool ok() const LUMO_REALTIME { return mOk; }
@@ -60,7 +61,8 @@ class CLayoutReader {
   }
   // Copies a zero-terminated text of a field of fieldSize bytes into out (outSize bytes); the
   // copy is always terminated, and cut when the field holds no terminator or out is smaller.
-  bool text(std::size_t offset, std::size_t fieldSize, char* out, std::size_t outSize) LUMO_REALTIME;
+  bool text(std::size_t offset, std::size_t fieldSize, char* out,
+            std::size_t outSize) LUMO_REALTIME;
 
  private:
   const std::uint8_t* mData;
@@ -71,7 +73,8 @@ class CLayoutReader {
 class CLayoutWriter {
  public:
   CLayoutWriter(void* data, std::size_t size) LUMO_REALTIME
-      : mData(static_cast<std::uint8_t*>(data)), mSize(data ? size : 0) {}
+      : mData(static_cast<std::uint8_t*>(data)),
+        mSize(data ? size : 0) {}
 
   std::size_t size() const LUMO_REALTIME { return mSize; }
   bool ok() const LUMO_REALTIME { return mOk; }
@@ -80,8 +83,12 @@ class CLayoutWriter {
   }
   CLayoutReader reader() const LUMO_REALTIME { return CLayoutReader(mData, mSize); }
 
-  bool u32(std::size_t offset, std::uint32_t v) LUMO_REALTIME { return bytes(offset, &v, sizeof(v)); }
-  bool i32(std::size_t offset, std::int32_t v) LUMO_REALTIME { return bytes(offset, &v, sizeof(v)); }
+  bool u32(std::size_t offset, std::uint32_t v) LUMO_REALTIME {
+    return bytes(offset, &v, sizeof(v));
+  }
+  bool i32(std::size_t offset, std::int32_t v) LUMO_REALTIME {
+    return bytes(offset, &v, sizeof(v));
+  }
   bool f32(std::size_t offset, float v) LUMO_REALTIME { return bytes(offset, &v, sizeof(v)); }
   bool bytes(std::size_t offset, const void* in, std::size_t n) LUMO_REALTIME {
     if (!fits(offset, n)) {

@@ -7,12 +7,10 @@
 namespace framework {
 
 bool isAcceptedChunkVersion(std::int32_t version) {
-  return version == kChunkVersion || version == 0x10000 || version == 0x10100 ||
-         version == 0x10101;
+  return version == kChunkVersion || version == 0x10000 || version == 0x10100 || version == 0x10101;
 }
 
-bool writeChunkHeader(void* chunk, std::size_t bytes, std::uint32_t fixedSize,
-                      std::int32_t magic) {
+bool writeChunkHeader(void* chunk, std::size_t bytes, std::uint32_t fixedSize, std::int32_t magic) {
   CLayoutWriter w(chunk, bytes);
   w.u32(kChunkOrderOffset, kChunkByteOrderWord);
   w.u32(kChunkSizeOffset, fixedSize);

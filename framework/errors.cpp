@@ -31,7 +31,9 @@ void reportError(int kind, const char* caption, const char* text) {
   platform::showMessageBox(caption, message);
 }
 
-void showMessage(const char* caption, const char* text) { platform::showMessageBox(caption, text); }
+void showMessage(const char* caption, const char* text) {
+  platform::showMessageBox(caption, text);
+}
 
 void reportAndThrow(int kind, const char* caption, const char* text) {
   reportError(kind, caption, text);

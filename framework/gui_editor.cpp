@@ -15,7 +15,9 @@ CGUIEditor::CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInst
       mWidth(width),
       mHeight(height) {}
 
-CGUIEditor::~CGUIEditor() { close(); }
+CGUIEditor::~CGUIEditor() {
+  close();
+}
 
 void CGUIEditor::getSize(int* width, int* height) {
   if (width) *width = mWidth;
@@ -148,7 +150,9 @@ bool CGUIEditor::refreshAllParameters() {
   return mPlugin && refreshAll(2, mPlugin->getNumParams());
 }
 
-bool CGUIEditor::refreshAllValues() { return mPlugin && refreshAll(3, mPlugin->getParamCount()); }
+bool CGUIEditor::refreshAllValues() {
+  return mPlugin && refreshAll(3, mPlugin->getParamCount());
+}
 
 bool CGUIEditor::beginEdit(int tag) {
   if (!mPlugin || !mAdapter || tag < 0 || tag >= mPlugin->getNumParams()) return false;

@@ -27,8 +27,8 @@ class CGUIEditor : public CEditorView {
   static constexpr int kRefreshBufferWords = 8192;
 
   // UI thread. kind is stored for the window and not interpreted.
-  CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInstance, int width,
-             int height, int kind = 0);
+  CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInstance, int width, int height,
+             int kind = 0);
   ~CGUIEditor() override;  // closes the window if open
   CGUIEditor(const CGUIEditor&) = delete;
   CGUIEditor& operator=(const CGUIEditor&) = delete;

@@ -39,8 +39,9 @@ bool CGUIEditor::createSystemWindow(void* parentWindow) {
   if (!RegisterClassExA(&wc)) return false;
   int width = 0, height = 0;
   getSize(&width, &height);
-  HWND window = CreateWindowExA(0, name, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
-                                height, static_cast<HWND>(parentWindow), nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExA(0, name, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
+                      static_cast<HWND>(parentWindow), nullptr, instance, nullptr);
   if (!window) {
     UnregisterClassA(name, instance);
     return false;
@@ -71,4 +72,6 @@ void CGUIEditor::resizeHostWindows(int width, int height) {
   framework::resizeHostWindowsByHand(mSystemWindow, width, height);
 }
 
-bool framework::editorWindowsAvailable() { return true; }
+bool framework::editorWindowsAvailable() {
+  return true;
+}

@@ -28,10 +28,18 @@ void CPluginBase::setLatency(int samples) {
   mLatency = samples;
   mLatencyChanged = true;
 }
-int CPluginBase::getLatency() { return mLatency; }
-void CPluginBase::setSampleRate(double rate) { mSampleRate = rate; }
-double CPluginBase::getSampleRate() { return mSampleRate; }
-PluginConfig CPluginBase::getConfig() { return mConfig; }
+int CPluginBase::getLatency() {
+  return mLatency;
+}
+void CPluginBase::setSampleRate(double rate) {
+  mSampleRate = rate;
+}
+double CPluginBase::getSampleRate() {
+  return mSampleRate;
+}
+PluginConfig CPluginBase::getConfig() {
+  return mConfig;
+}
 void CPluginBase::setBlockSize(int) {}
 
 bool CPluginBase::takeLatencyChanged() {
@@ -47,8 +55,12 @@ void CPluginBase::getWindowSizeHint(int* width, int* height) {
 
 // ---- parameters
 
-int CPluginBase::getNumParams() { return mParamCount; }
-int CPluginBase::getParamCount() { return mParams ? mParams->getNumIds() : 0; }
+int CPluginBase::getNumParams() {
+  return mParamCount;
+}
+int CPluginBase::getParamCount() {
+  return mParams ? mParams->getNumIds() : 0;
+}
 
 void CPluginBase::storeParameter(int index, float value, int mode, bool storeInProgram) {
   if (mParameterLock.load(std::memory_order_acquire)) return;
@@ -151,9 +163,15 @@ void CPluginBase::allocateParameterFlags() {
 
 // ---- editor hooks
 
-bool CPluginBase::editorMessage(void* message) { return message == nullptr; }
-bool CPluginBase::editorQuery(void* message) { return message == nullptr; }
-bool CPluginBase::editorNotify(void* message) { return message == nullptr; }
+bool CPluginBase::editorMessage(void* message) {
+  return message == nullptr;
+}
+bool CPluginBase::editorQuery(void* message) {
+  return message == nullptr;
+}
+bool CPluginBase::editorNotify(void* message) {
+  return message == nullptr;
+}
 
 bool CPluginBase::getAllParameterValues(std::int32_t* buffer) {
   if (!buffer) return true;
@@ -177,17 +195,33 @@ bool CPluginBase::getAllParameterValues(std::int32_t* buffer) {
 
 // ---- instance messages
 
-bool CPluginBase::routePut(void*) { return false; }
-bool CPluginBase::routeGet(void*) { return false; }
-bool CPluginBase::answerGet(void*) { return false; }
-bool CPluginBase::acceptPut(void*) { return false; }
+bool CPluginBase::routePut(void*) {
+  return false;
+}
+bool CPluginBase::routeGet(void*) {
+  return false;
+}
+bool CPluginBase::answerGet(void*) {
+  return false;
+}
+bool CPluginBase::acceptPut(void*) {
+  return false;
+}
 
 // ---- data block
 
-void* CPluginBase::getDataBlock() { return mDataBlock; }
-void CPluginBase::setDataBlock(void* block) { mDataBlock = block; }
-int CPluginBase::getDataBlockSize() { return mDataBlockSize; }
-void CPluginBase::setDataBlockSize(int bytes) { mDataBlockSize = bytes; }
+void* CPluginBase::getDataBlock() {
+  return mDataBlock;
+}
+void CPluginBase::setDataBlock(void* block) {
+  mDataBlock = block;
+}
+int CPluginBase::getDataBlockSize() {
+  return mDataBlockSize;
+}
+void CPluginBase::setDataBlockSize(int bytes) {
+  mDataBlockSize = bytes;
+}
 
 void* CPluginBase::copyDataBlockOut(void* buffer) {
   if (!mDataBlock) return nullptr;
@@ -213,7 +247,9 @@ void* CPluginBase::copyDataBlockIn(void* buffer) {
 
 // ---- programs and chunks
 
-int CPluginBase::getNumPrograms() { return mProgramCount; }
+int CPluginBase::getNumPrograms() {
+  return mProgramCount;
+}
 
 void CPluginBase::setProgram(int index) {
   if (!mPrograms) return;
@@ -234,8 +270,12 @@ bool CPluginBase::getProgramNameIndexed(int category, int index, char* name) {
   return mPrograms && name && mPrograms->getProgramNameIndexed(category, index, name);
 }
 
-int CPluginBase::getChunk(void**, bool) { return 0; }
-int CPluginBase::setChunk(const void*, int, bool) { return 0; }
+int CPluginBase::getChunk(void**, bool) {
+  return 0;
+}
+int CPluginBase::setChunk(const void*, int, bool) {
+  return 0;
+}
 
 // ---- identity
 
@@ -250,7 +290,9 @@ void CPluginBase::setChannelCounts(int inputs, int outputs) {
   mConfig.numOutputs = static_cast<std::uint8_t>(outputs);
 }
 
-void CPluginBase::setBypass(bool onOff) { mBypass = onOff; }
+void CPluginBase::setBypass(bool onOff) {
+  mBypass = onOff;
+}
 
 // ---- processing and the hand-off
 
@@ -303,7 +345,8 @@ void CPluginBase::queueMidiEvents(const MidiEventRecord* records, int count) {
   const int room = kMidiQueueSize - n;
   const int take = count < room ? count : room;
   if (take > 0) {
-    std::memcpy(&mIncoming[sel][n], records, sizeof(MidiEventRecord) * static_cast<std::size_t>(take));
+    std::memcpy(&mIncoming[sel][n], records,
+                sizeof(MidiEventRecord) * static_cast<std::size_t>(take));
     n += take;
   }
 }
@@ -357,15 +400,23 @@ void CPluginBase::takeMidiEvents(const MidiEventRecord** records, int* count, in
 
 void CPluginBase::handleMidiEvent(const MidiEventRecord&) {}
 void CPluginBase::handleMidiBlock(const MidiEventRecord*, int) {}
-void CPluginBase::setMidiBlockMode(bool on) { mMidiBlockMode = on; }
-void CPluginBase::setMidiRawMode(bool on) { mMidiRawMode = on; }
+void CPluginBase::setMidiBlockMode(bool on) {
+  mMidiBlockMode = on;
+}
+void CPluginBase::setMidiRawMode(bool on) {
+  mMidiRawMode = on;
+}
 
 // ---- Control services
 
 void CPluginBase::learnMidiController(int, int, int) {}
-int CPluginBase::getClientLatency(int) { return 0; }
+int CPluginBase::getClientLatency(int) {
+  return 0;
+}
 void CPluginBase::editorStateChanged(int, int) {}
 void CPluginBase::hostedParameterChanged(int, int, float) {}
 void CPluginBase::queueClientMidi(int, const MidiEventRecord*, int) {}
 void CPluginBase::processClient(int, void**, void**, int, int, int, int) {}
-int CPluginBase::getClientParameterBase() { return 0; }
+int CPluginBase::getClientParameterBase() {
+  return 0;
+}

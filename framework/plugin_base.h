@@ -47,8 +47,8 @@ class CPluginBase {
   virtual void getWindowSizeHint(int* width, int* height);
 
   // ---- parameters (UI thread unless said otherwise)
-  virtual int getNumParams();    // host parameters
-  virtual int getParamCount();   // logical identifiers of the parameter set (index table size)
+  virtual int getNumParams();   // host parameters
+  virtual int getParamCount();  // logical identifiers of the parameter set (index table size)
   // Ignored while a program is applied. mode 0: value in host form, 1: plain form; raw is for
   // the plug-in objects' own overrides. storeInProgram also keeps the value, in the form given,
   // in the current program.
@@ -127,8 +127,8 @@ class CPluginBase {
   virtual void setSuspended(bool suspended);
   // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio. Never
   // blocks in the OS; waits (spinning) only while a suspend or resume is being carried out.
-  virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames,
-                       int format, int reserved) LUMO_REALTIME;
+  virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
+                       int reserved) LUMO_REALTIME;
 
   // ---- MIDI (audio thread)
   // Appends to the incoming buffer, as many as fit in kMidiQueueSize; the rest is dropped.
@@ -153,8 +153,8 @@ class CPluginBase {
   virtual void hostedParameterChanged(int row, int parameter, float value);
   virtual void queueClientMidi(int clientNumber, const MidiEventRecord* records,
                                int count) LUMO_REALTIME;
-  virtual void processClient(int clientNumber, void** inputs, void** outputs, int numIn,
-                             int numOut, int frames, int format) LUMO_REALTIME;
+  virtual void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
+                             int frames, int format) LUMO_REALTIME;
   virtual int getClientParameterBase();
 
   // ---- the adapter (stored by the entry point; not owned)
@@ -173,7 +173,7 @@ class CPluginBase {
   CParamContainer* mParams = nullptr;  // owned by the derived class
   int mParamCount = 0;
   const std::uint32_t* mIndexTable = nullptr;  // logical identifier -> index
-  CProgramBank* mPrograms = nullptr;  // owned by the derived class
+  CProgramBank* mPrograms = nullptr;           // owned by the derived class
   int mProgramCount = 0;
   PluginConfig mConfig{};
   bool mBypass = false;

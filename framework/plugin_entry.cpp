@@ -60,8 +60,7 @@ bool readDecimal(Span s, int* value) {
 
 }  // namespace
 
-ChannelCounts parseChannelCounts(const char* path, const char* productName,
-                                 const char* extension) {
+ChannelCounts parseChannelCounts(const char* path, const char* productName, const char* extension) {
   ChannelCounts counts{-1, -1};
   if (!path || !productName || !extension || !*extension) return counts;
   Span name{path, path + std::strlen(path)};

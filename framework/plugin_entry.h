@@ -13,10 +13,10 @@ class PluginVST;
 namespace framework {
 
 struct PluginIdentity {
-  const char* productName;  // "LumoControl": the name key is this followed by "_"
-  const char* caption;      // "Korvane: LumoControl": the deliverable's set-up error caption
-  vst::int32 uniqueId;                // the default identifier
-  vst::int32 uniqueIdOneInOneOut;     // with exactly one input and one output
+  const char* productName;         // "LumoControl": the name key is this followed by "_"
+  const char* caption;             // "Korvane: LumoControl": the deliverable's set-up error caption
+  vst::int32 uniqueId;             // the default identifier
+  vst::int32 uniqueIdOneInOneOut;  // with exactly one input and one output
   int editorWidth;
   int editorHeight;
   // Builds the plug-in object from the parsed counts (-1 where the name gives none). Reports
@@ -38,8 +38,7 @@ struct ChannelCounts {
 // '/'), the last occurrence of productName + "_", followed by a decimal count, "in_", a decimal
 // count and "out", before extension (".dll", ".so"; case-sensitive). Anything else gives -1
 // for a count that cannot be read; the output count is read only when the input count was.
-ChannelCounts parseChannelCounts(const char* path, const char* productName,
-                                 const char* extension);
+ChannelCounts parseChannelCounts(const char* path, const char* productName, const char* extension);
 
 // The counts a plug-in object takes from parsed ones: 2 and 2 when either is negative (not
 // given) or does not fit a configuration byte.

@@ -123,11 +123,10 @@ PluginVST::~PluginVST() {
 
 // ---- dispatcher: the few opcodes whose arguments the base would pass on loosely
 
-vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value,
-                                  void* ptr, float opt) {
+vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
+                                  float opt) {
   switch (opcode) {
-    case vst::effGetChunk:
-      return ptr ? getChunk(static_cast<void**>(ptr), index == 1) : 0;
+    case vst::effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index == 1) : 0;
     case vst::effSetChunk:
       // A size that does not fit 32 bits is no chunk of ours.
       if (value < 0 || value > INT32_MAX) return 0;
@@ -136,14 +135,15 @@ vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intp
       if (!mCanBypass) return 0;
       mPlugin->setBypass(value == 1);
       return 1;
-    default:
-      return CVstEffect::dispatcher(opcode, index, value, ptr, opt);
+    default: return CVstEffect::dispatcher(opcode, index, value, ptr, opt);
   }
 }
 
 // ---- lifecycle
 
-void PluginVST::suspend() { mPlugin->setSuspended(true); }
+void PluginVST::suspend() {
+  mPlugin->setSuspended(true);
+}
 
 void PluginVST::resume() {
   CVstEffect::resume();
@@ -168,14 +168,14 @@ void PluginVST::setBlockSize(vst::int32 frames) {
 
 void PluginVST::processReplacing(float** inputs, float** outputs, vst::int32 frames) {
   if ((!inputs && mNumInputs) || (!outputs && mNumOutputs)) return;
-  mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs),
-                   mNumInputs, mNumOutputs, frames, kFormatFloat32, 0);
+  mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs), mNumInputs,
+                   mNumOutputs, frames, kFormatFloat32, 0);
 }
 
 void PluginVST::processDoubleReplacing(double** inputs, double** outputs, vst::int32 frames) {
   if ((!inputs && mNumInputs) || (!outputs && mNumOutputs)) return;
-  mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs),
-                   mNumInputs, mNumOutputs, frames, kFormatFloat64, 0);
+  mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs), mNumInputs,
+                   mNumOutputs, frames, kFormatFloat64, 0);
 }
 
 vst::int32 PluginVST::processEvents(vst::VstEvents* events) {
@@ -241,9 +241,13 @@ void PluginVST::setProgram(vst::int32 index) {
   setCurrentProgram(index);
 }
 
-void PluginVST::setProgramName(char* name) { mPlugin->setProgramName(name); }
+void PluginVST::setProgramName(char* name) {
+  mPlugin->setProgramName(name);
+}
 
-void PluginVST::getProgramName(char* name) { mPlugin->getProgramName(name); }
+void PluginVST::getProgramName(char* name) {
+  mPlugin->getProgramName(name);
+}
 
 bool PluginVST::getProgramNameIndexed(vst::int32 category, vst::int32 index, char* text) {
   return mPlugin->getProgramNameIndexed(category, index, text);
@@ -311,7 +315,9 @@ vst::int32 PluginVST::getPlugCategory() {
 
 // ---- own operations
 
-bool PluginVST::canHostResize() { return canHostDo("sizeWindow"); }
+bool PluginVST::canHostResize() {
+  return canHostDo("sizeWindow");
+}
 
 void PluginVST::setParameterFromEditor(int index, float value) {
   if (index >= 0 && index < mEffect.numParams && mPlugin->isParameterAutomatable(index))

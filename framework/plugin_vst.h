@@ -97,12 +97,10 @@ class PluginVST : public vst::CVstEffect {
  private:
   void createEditor(const framework::PluginIdentity& identity);
   void writeNameWithCounts(char* text, std::size_t limit);
-  bool isHostParameter(vst::int32 index) const {
-    return index >= 0 && index < mEffect.numParams;
-  }
+  bool isHostParameter(vst::int32 index) const { return index >= 0 && index < mEffect.numParams; }
 
   CPluginBase* mPlugin;
-  CEditorView* mEditorView = nullptr;  // owned by mEditorWrapper
+  CEditorView* mEditorView = nullptr;   // owned by mEditorWrapper
   EditorVST* mEditorWrapper = nullptr;  // owned by the effect base
   PluginConfig mConfig{};
   std::uint8_t mNumInputs = 0;

@@ -42,8 +42,7 @@ class CIdlePlugin : public CPluginBase {
   std::unique_ptr<CParamContainer> mParamSet;
 };
 
-vst::intptr VST_CALL host(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*,
-                          float) {
+vst::intptr VST_CALL host(vst::AEffect*, vst::int32 opcode, vst::int32, vst::intptr, void*, float) {
   return opcode == vst::audioMasterVersion ? vst::kHostVersion : 0;
 }
 
@@ -79,8 +78,8 @@ struct Events {
     storage.resize(sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * static_cast<std::size_t>(n));
     list = reinterpret_cast<vst::VstEvents*>(storage.data());
     list->numEvents = n;
-    auto** slots = reinterpret_cast<vst::VstEvent**>(storage.data() +
-                                                     offsetof(vst::VstEvents, events));
+    auto** slots =
+        reinterpret_cast<vst::VstEvent**>(storage.data() + offsetof(vst::VstEvents, events));
     unsigned seed = 1;
     for (int i = 0; i < n; ++i) {
       seed = seed * 1103515245u + 12345u;
@@ -131,11 +130,14 @@ void eventsAndBlock(benchmark::State& state, bool inOrder) {
   const double perBlock = d.count() / static_cast<double>(state.iterations());
   state.counters["events"] = n;
   state.counters["x_empty_block"] = perBlock / empty;
-  state.counters["ns_per_event"] =
-      n > 0 ? (perBlock - empty) * 1e9 / n : 0.0;
+  state.counters["ns_per_event"] = n > 0 ? (perBlock - empty) * 1e9 / n : 0.0;
 }
-void BM_EventsAndBlock(benchmark::State& state) { eventsAndBlock(state, false); }
-void BM_EventsInOrderAndBlock(benchmark::State& state) { eventsAndBlock(state, true); }
+void BM_EventsAndBlock(benchmark::State& state) {
+  eventsAndBlock(state, false);
+}
+void BM_EventsInOrderAndBlock(benchmark::State& state) {
+  eventsAndBlock(state, true);
+}
 BENCHMARK(BM_EventsAndBlock)->Arg(0)->Arg(100)->Arg(8192);
 BENCHMARK(BM_EventsInOrderAndBlock)->Arg(100)->Arg(8192);
 

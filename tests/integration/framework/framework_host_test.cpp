@@ -33,7 +33,8 @@ std::string copyAs(const std::string& deliverable, const std::string& relativeNa
   const fs::path target =
       fs::path(hostkit::binDir()) / folder / (relativeName + platform::libraryExtension());
   copyFile(hostkit::libraryPath(deliverable), target);
-  const fs::path hub = target.parent_path() / (std::string("LumoSys") + platform::libraryExtension());
+  const fs::path hub =
+      target.parent_path() / (std::string("LumoSys") + platform::libraryExtension());
   if (withHub)
     copyFile(hostkit::libraryPath("LumoSys"), hub);
   else
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "632u", 2, 2, 72},
         IdentityCase{"LumoClient", "LumoClient", "LumoClient_2in_2out", "f184", 2, 2, 0},
         IdentityCase{"LumoClient", "LumoClient_1in_1out", "LumoClient_1in_1out", "y46e", 1, 1, 0},
-        IdentityCase{"LumoClient", "Track_LumoClient_1in_2out", "LumoClient_1in_2out", "f184", 1,
-                     2, 0}));
+        IdentityCase{"LumoClient", "Track_LumoClient_1in_2out", "LumoClient_1in_2out", "f184", 1, 2,
+                     0}));
 
 struct Buffers {
   Buffers(int channels, int frames) {
@@ -205,8 +206,7 @@ TEST_P(HostSession, PassesAudioThroughWhileSuspendAndResumeRaceTheBlocks) {
   plugin->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, HostSession,
-                         ::testing::Values("LumoControl", "LumoClient"));
+INSTANTIATE_TEST_SUITE_P(Deliverables, HostSession, ::testing::Values("LumoControl", "LumoClient"));
 
 // A Client copied without the hub library tells the user so in two boxes, innermost first, and
 // the host gets no instance. The boxes are logged instead of shown.

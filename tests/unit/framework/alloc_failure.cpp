@@ -15,10 +15,18 @@ void armAfter(long skip) {
   gFired = false;
   gCountdown = skip;
 }
-void disarm() { gCountdown = -1; }
-bool fired() { return gFired; }
-Pause::Pause() { ++gPaused; }
-Pause::~Pause() { --gPaused; }
+void disarm() {
+  gCountdown = -1;
+}
+bool fired() {
+  return gFired;
+}
+Pause::Pause() {
+  ++gPaused;
+}
+Pause::~Pause() {
+  --gPaused;
+}
 
 static bool shouldFail() {
   if (gPaused.load() > 0 || gCountdown.load() < 0) return false;
@@ -37,11 +45,21 @@ void* operator new(std::size_t size) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return ::operator new(size);
@@ -56,5 +74,9 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}

@@ -1,11 +1,12 @@
 // Chunk framing and the offset reader/writer for byte layouts.
+#include "framework/chunk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "framework/byte_layout.h"
-#include "framework/chunk.h"
 #include "vst/aeffect.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(ByteLayout, AccessesOutsideTheBlockDoNothingAndAreRemembered) {
   EXPECT_TRUE(w.i32(8, -2));
   EXPECT_TRUE(w.f32(0, 1.5f));
   EXPECT_TRUE(w.ok());
-  EXPECT_FALSE(w.u32(9, 7));                       // straddles the end
+  EXPECT_FALSE(w.u32(9, 7));                             // straddles the end
   EXPECT_FALSE(w.u32(static_cast<std::size_t>(-1), 7));  // an offset that would wrap
   EXPECT_FALSE(w.ok());
   framework::CLayoutReader r(block, sizeof(block));

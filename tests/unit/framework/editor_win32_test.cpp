@@ -1,8 +1,7 @@
 // The editor object's window on Windows: an empty child window of the deliverable's size inside
 // the host's window, and the hand resizing of a host that does not resize its editor frame.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -24,8 +23,9 @@ struct HostWindows {
     registerClass(containerClass, instance);
     RECT r{0, 0, width, height};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    frame = CreateWindowExA(0, "LumoTestFrame", "host", WS_OVERLAPPEDWINDOW, 10, 10,
-                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    frame =
+        CreateWindowExA(0, "LumoTestFrame", "host", WS_OVERLAPPEDWINDOW, 10, 10, r.right - r.left,
+                        r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     container = CreateWindowExA(0, containerClass, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
                                 frame, nullptr, instance, nullptr);
   }
@@ -49,7 +49,9 @@ struct HostWindows {
   HWND container = nullptr;
 };
 
-std::string modulePath(const char* base) { return std::string("Z:\\vst\\") + base + ".dll"; }
+std::string modulePath(const char* base) {
+  return std::string("Z:\\vst\\") + base + ".dll";
+}
 
 struct EditorCase {
   const framework::PluginIdentity& (*identity)();

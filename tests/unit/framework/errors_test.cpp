@@ -1,5 +1,7 @@
 // Set-up failures: the exact message texts and captions, and the chain of boxes that one
 // failure shows on its way out of the construction, innermost first.
+#include "framework/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +11,6 @@
 #include "alloc_failure.h"
 #include "client/plugin_client.h"
 #include "control/plugin.h"
-#include "framework/errors.h"
 #include "framework/gui_editor.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
@@ -30,8 +31,9 @@ TEST(ErrorReport, EveryKindHasItsTextAndUnknownKindsAddNone) {
       {1, "Invalid memory deallocation. X::Y - Please contact Korvane technical support."},
       {2, "Null pointer problem. X::Y - Please contact Korvane technical support."},
       {3, "No audio buffer allocated. X::Y - Please contact Korvane technical support."},
-      {4, "The bundled dynamic library is missing. X::Y - Please contact Korvane technical "
-          "support."},
+      {4,
+       "The bundled dynamic library is missing. X::Y - Please contact Korvane technical "
+       "support."},
       {5, "Unable to initialize this instance. X::Y - Please contact Korvane technical support."},
       {6, "X::Y - Please contact Korvane technical support."},
       {-1, "X::Y - Please contact Korvane technical support."},
@@ -70,8 +72,9 @@ TEST(ProgramErrors, ProgramWithoutValuesReportsNullPointerAndThrowsTheKind) {
       EXPECT_EQ(kind, framework::kErrorNullPointer);
     }
     EXPECT_EQ(capture.boxes(),
-              (std::vector<Box>{{"Korvane", errorLine(2, "Unable to initialize Presets - "
-                                                         "CProgramBase::CProgramBase")}}));
+              (std::vector<Box>{{"Korvane", errorLine(2,
+                                                      "Unable to initialize Presets - "
+                                                      "CProgramBase::CProgramBase")}}));
   }
 }
 
@@ -86,8 +89,7 @@ TEST(AdapterErrors, MissingPluginObjectReportsAndTheHostGetsNothing) {
   framework::PluginIdentity id = fwtest::testIdentity();
   id.createPlugin = [](int, int) -> CPluginBase* { return nullptr; };
   EXPECT_EQ(framework::createEffect(fwtest::hostCallback, id, "TestFx.dll"), nullptr);
-  EXPECT_EQ(capture.boxes(),
-            (std::vector<Box>{{"Korvane", errorLine(0, "PluginVST::PluginVST")}}));
+  EXPECT_EQ(capture.boxes(), (std::vector<Box>{{"Korvane", errorLine(0, "PluginVST::PluginVST")}}));
 }
 
 TEST(AdapterErrors, EditorThatCannotBeMadeReportsUnderTheProductCaptionAndFreesTheObject) {
@@ -128,7 +130,7 @@ struct SweepCase {
   const char* name;
   const framework::PluginIdentity& (*identity)();
   const char* product;  // the caption's product name and the own classes' prefix
-  std::vector<std::vector<std::string>> chains;  // each must show up; each box "caption|text"
+  std::vector<std::vector<std::string>> chains;   // each must show up; each box "caption|text"
   std::vector<std::vector<std::string>> allowed;  // may show up as well
 };
 
@@ -152,11 +154,11 @@ std::vector<SweepCase> sweepCases() {
     const std::string container = boxKey(caption, 0, "CParamContainer::CParamContainer");
     const std::string first = boxKey(caption, 0, own + "::" + own);
     std::vector<std::vector<std::string>> c = {
-        {first},                                                // own allocations
-        {container, first},                                     // the index table
-        {boxKey(fw, 0, array), container, first},               // the parameter array
-        {boxKey(fw, 0, presets), first},                        // a program
-        {boxKey(fw, 0, "PluginVST::PluginVST")},                // the adapter itself
+        {first},                                   // own allocations
+        {container, first},                        // the index table
+        {boxKey(fw, 0, array), container, first},  // the parameter array
+        {boxKey(fw, 0, presets), first},           // a program
+        {boxKey(fw, 0, "PluginVST::PluginVST")},   // the adapter itself
     };
     if (hasParams) {
       c.push_back({boxKey(fw, 0, strings), container, first});                        // template
@@ -171,10 +173,12 @@ std::vector<SweepCase> sweepCases() {
   };
   return {
       // The Control binds the hub in a later step of its engine: its second stage is allowed.
-      {"Control", controlIdentity, "LumoControl", chainsFor(control, "CPlugin", true, false),
+      {"Control",
+       controlIdentity,
+       "LumoControl",
+       chainsFor(control, "CPlugin", true, false),
        {secondStage(control, "CPlugin")}},
-      {"Client", clientIdentity, "LumoClient", chainsFor(client, "CPluginClient", false, true),
-       {}},
+      {"Client", clientIdentity, "LumoClient", chainsFor(client, "CPluginClient", false, true), {}},
   };
 }
 
@@ -191,7 +195,8 @@ TEST(SetUpFailure, EveryFailedAllocationEndsInNoInstanceWithItsChainOfBoxes) {
     for (long n = 0; n < 100000 && !completed; ++n) {
       capture.clear();
       allocfail::armAfter(n);
-      vst::AEffect* effect = framework::createEffect(fwtest::hostCallback, c.identity(), path.c_str());
+      vst::AEffect* effect =
+          framework::createEffect(fwtest::hostCallback, c.identity(), path.c_str());
       const bool fired = allocfail::fired();
       allocfail::disarm();
       if (!fired) {
@@ -205,8 +210,8 @@ TEST(SetUpFailure, EveryFailedAllocationEndsInNoInstanceWithItsChainOfBoxes) {
       fwtest::closeEffect(effect);
       std::vector<std::string> chain;
       for (const Box& b : capture.boxes()) chain.push_back(b.caption + "|" + b.text);
-      EXPECT_TRUE(possible.count(chain)) << "allocation " << n << " showed an unexpected chain"
-                                         << ::testing::PrintToString(chain);
+      EXPECT_TRUE(possible.count(chain))
+          << "allocation " << n << " showed an unexpected chain" << ::testing::PrintToString(chain);
       seen.insert(chain);
     }
     EXPECT_TRUE(completed);

@@ -172,10 +172,11 @@ TEST_P(DeliverableLifecycle, PassesAudioThroughAcrossAWholeHostSession) {
   dispatch(e, vst::effClose);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, DeliverableLifecycle,
-                         ::testing::Values(LifecycleCase{controlIdentity, "LumoControl", 2},
-                                           LifecycleCase{controlIdentity, "LumoControl_1in_1out", 1},
-                                           LifecycleCase{clientIdentity, "LumoClient", 2},
-                                           LifecycleCase{clientIdentity, "LumoClient_1in_1out", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Deliverables, DeliverableLifecycle,
+    ::testing::Values(LifecycleCase{controlIdentity, "LumoControl", 2},
+                      LifecycleCase{controlIdentity, "LumoControl_1in_1out", 1},
+                      LifecycleCase{clientIdentity, "LumoClient", 2},
+                      LifecycleCase{clientIdentity, "LumoClient_1in_1out", 1}));
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "framework/midi_sort.h"
@@ -18,7 +18,9 @@ MidiEventRecord event(int number, int delta) {
   return MidiEventRecord{0, 0x90, static_cast<std::uint8_t>(number & 0x7f),
                          static_cast<std::uint8_t>((number >> 7) & 0x7f), delta};
 }
-int numberOf(const MidiEventRecord& r) { return r.data1 | (r.data2 << 7); }
+int numberOf(const MidiEventRecord& r) {
+  return r.data1 | (r.data2 << 7);
+}
 
 class MidiQueue : public ::testing::Test {
  protected:
@@ -264,7 +266,7 @@ TEST_F(AdapterMidi, BlocksUpToSixtyFiveThousandFramesProcessWithEvents) {
 
 struct SortCase {
   int count;
-  int distinctDeltas;  // few distinct values: many equal ones
+  int distinctDeltas;    // few distinct values: many equal ones
   bool inOrder = false;  // already in time order, as most hosts send
 };
 
@@ -289,8 +291,9 @@ TEST_P(SortByDelta, BothPathsKeepEqualDeltasInArrivalOrder) {
   unsigned seed = 12345u + static_cast<unsigned>(c.count);
   for (int i = 0; i < c.count; ++i) {
     seed = seed * 1103515245u + 12345u;
-    const int delta = c.inOrder ? i * c.distinctDeltas / c.count
-                                : static_cast<int>((seed >> 16) % static_cast<unsigned>(c.distinctDeltas));
+    const int delta =
+        c.inOrder ? i * c.distinctDeltas / c.count
+                  : static_cast<int>((seed >> 16) % static_cast<unsigned>(c.distinctDeltas));
     events.push_back(event(i, delta));
   }
   std::vector<MidiEventRecord> scratch(events.size());
@@ -306,9 +309,9 @@ TEST_P(SortByDelta, BothPathsKeepEqualDeltasInArrivalOrder) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SortByDelta,
                          ::testing::Values(SortCase{2, 1}, SortCase{3, 2}, SortCase{63, 4},
                                            SortCase{64, 4}, SortCase{65, 3}, SortCase{127, 16},
-                                           SortCase{128, 2}, SortCase{1000, 512},
-                                           SortCase{8192, 8}, SortCase{8192, 100000},
-                                           SortCase{200, 50, true}, SortCase{8192, 512, true}));
+                                           SortCase{128, 2}, SortCase{1000, 512}, SortCase{8192, 8},
+                                           SortCase{8192, 100000}, SortCase{200, 50, true},
+                                           SortCase{8192, 512, true}));
 
 // A note-off and a note-on of the same key at the same frame must reach the plug-in in the order
 // the host sent them, or the note ends up off. With many events in the block, the merge path

@@ -172,7 +172,7 @@ TEST(Programs, BankAnswersItsOneProgramAndAppliesIt) {
   plugin.setProgram(0);
   EXPECT_EQ(plugin.getParameter(0, false), 1.0f);
   EXPECT_EQ(plugin.getParameter(2, false), 0.0f);  // beyond the program's values: 0
-  plugin.setProgram(3);  // no such program: nothing changes
+  plugin.setProgram(3);                            // no such program: nothing changes
   EXPECT_EQ(plugin.bank()->getCurrent(), 0);
   plugin.setProgramName("Live");
   plugin.getProgramName(text);

@@ -29,8 +29,7 @@ vst::intptr VST_CALL hostCallback(vst::AEffect*, vst::int32 opcode, vst::int32 i
     case vst::audioMasterSizeWindow: ++h.sizeWindowCalls; return h.sizeWindowAnswer ? 1 : 0;
     case vst::audioMasterBeginEdit: ++h.beginEdits; return 1;
     case vst::audioMasterCanDo:
-      return ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 &&
-                     h.canSizeWindow
+      return ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 && h.canSizeWindow
                  ? 1
                  : 0;
     default: (void)value; return 0;
@@ -46,7 +45,9 @@ MessageCapture::MessageCapture() {
   });
 }
 
-MessageCapture::~MessageCapture() { platform::setMessageBoxHook({}); }
+MessageCapture::~MessageCapture() {
+  platform::setMessageBoxHook({});
+}
 
 std::vector<Box> MessageCapture::boxes() {
   std::lock_guard<std::mutex> lock(mMutex);
@@ -107,7 +108,9 @@ CTestPlugin::CTestPlugin(const Options& o) {
   setMidiRawMode(o.rawMode);
 }
 
-CTestPlugin::~CTestPlugin() { ++destroyed; }
+CTestPlugin::~CTestPlugin() {
+  ++destroyed;
+}
 
 void CTestPlugin::onSuspendChanged(bool s) {
   if (inside.fetch_add(1) != 0) ++overlaps;

@@ -130,9 +130,9 @@ class CTestPlugin : public CPluginBase {
 
   // What processing saw, for the last block and in all.
   MidiEventRecord received[kMaxRecorded];
-  int receivedCount = 0;     // since the last clearReceived
-  int blockCalls = 0;        // handleMidiBlock calls
-  int eventCalls = 0;        // handleMidiEvent calls
+  int receivedCount = 0;  // since the last clearReceived
+  int blockCalls = 0;     // handleMidiBlock calls
+  int eventCalls = 0;     // handleMidiEvent calls
   std::atomic<int> blocks{0};
   int lastFrames = 0;
   int lastFormat = 0;
