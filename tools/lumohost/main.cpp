@@ -2,12 +2,15 @@
 // file, describes a plug-in, and captures an editor to a PNG where there is a window system.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/hostkit/hostkit.h"
 #include "tools/lumohost/render.h"
 #include "tools/lumohost/session.h"
+#include "tools/lumohost/shared_session.h"
 
 namespace {
 
@@ -17,6 +20,10 @@ const char kUsage[] =
     "                [--program N] [--format float|pcm16|pcm24]\n"
     "       lumohost info PLUGIN\n"
     "       lumohost capture PLUGIN OUT.png\n"
+    "       lumohost shared [--restore] [--out DIR] [--plugin PLUGIN] [--in WAV]... [--seconds S]\n"
+    "                one Control and two Clients: row 1 (the plug-in given, else fx_gain) on\n"
+    "                track 1, row 2 (fx_delay) on track 2; saved to DIR, or played from there\n"
+    "       lumohost many PLUGIN N   opens N instances in one process and lists their numbers\n"
     "A bare PLUGIN name is a library built beside lumohost.\n";
 
 int usage() {
@@ -127,6 +134,61 @@ int capture(const std::string& name, const std::string& png) {
   return 0;
 }
 
+int shared(const std::vector<std::string>& args) {
+  lumohost::SharedSessionOptions options;
+  options.folder = ".";
+  std::string rowOne = "fx_gain";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--restore") {
+      options.restore = true;
+    } else if (args[i] == "--out" && hasValue) {
+      options.folder = args[++i];
+    } else if (args[i] == "--plugin" && hasValue) {
+      rowOne = args[++i];
+    } else if (args[i] == "--in" && hasValue) {
+      options.inputs.push_back(args[++i]);
+    } else if (args[i] == "--seconds" && hasValue) {
+      options.seconds = std::atof(args[++i].c_str());
+      if (!(options.seconds > 0.0 && options.seconds <= 600.0)) return usage();
+    } else {
+      return usage();
+    }
+  }
+  options.rowPlugins = {lumohost::resolvePlugin(rowOne, ""), lumohost::resolvePlugin("fx_delay", "")};
+  std::vector<lumohost::TrackReport> tracks;
+  std::string error;
+  if (!lumohost::runSharedSession(options, &tracks, &error)) return failed(error);
+  std::fputs(lumohost::formatReport(tracks, options.restore).c_str(), stdout);
+  if (options.restore)
+    for (const auto& t : tracks)
+      if (t.sameAsFirst != 1) return 1;
+  return 0;
+}
+
+// The number each instance took: word 4 of its chunk (Client) or offset 16 (Control); an
+// instance that found no room gives no chunk.
+int many(const std::string& name, int count) {
+  if (count < 1 || count > 1024) return usage();
+  std::vector<std::unique_ptr<hostkit::CPlugin>> plugins;
+  std::string error;
+  for (int i = 0; i < count; ++i) {
+    auto plugin = hostkit::load(lumohost::resolvePlugin(name, ""), &error);
+    if (!plugin) return failed(error);
+    plugin->start();
+    std::vector<std::uint8_t> chunk = plugin->getChunk();
+    if (chunk.size() >= 20) {
+      std::int32_t number = 0;
+      std::memcpy(&number, chunk.data() + 16, 4);
+      std::printf("%4d  %s  number %d\n", i + 1, plugin->effectName().c_str(), number + 1);
+    } else {
+      std::printf("%4d  %s  no room: passes its audio through\n", i + 1, plugin->effectName().c_str());
+    }
+    plugins.push_back(std::move(plugin));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +200,7 @@ int main(int argc, char** argv) {
   if (verb == "process") return process(args);
   if (verb == "info" && args.size() == 1) return info(args[0]);
   if (verb == "capture" && args.size() == 2) return capture(args[0], args[1]);
+  if (verb == "shared") return shared(args);
+  if (verb == "many" && args.size() == 2) return many(args[0], std::atoi(args[1].c_str()));
   return usage();
 }
