@@ -160,10 +160,17 @@ int shared(const std::vector<std::string>& args) {
   std::string error;
   if (!lumohost::runSharedSession(options, &tracks, &error)) return failed(error);
   std::fputs(lumohost::formatReport(tracks, options.restore).c_str(), stdout);
-  if (options.restore)
-    for (const auto& t : tracks)
-      if (t.sameAsFirst != 1) return 1;
-  return 0;
+  if (!options.restore) return 0;
+  std::vector<std::uint8_t> first, again;
+  const bool sameState =
+      lumohost::readBytes(options.folder + "/session-control.bin", &first, &error) &&
+      lumohost::readBytes(options.folder + "/session-control-again.bin", &again, &error) &&
+      first == again;
+  std::printf("Control state saved again after the restore: %s (%zu bytes)\n",
+              sameState ? "identical" : "DIFFERENT", again.size());
+  bool same = sameState;
+  for (const auto& t : tracks) same = same && t.sameAsFirst == 1;
+  return same ? 0 : 1;
 }
 
 // The number each instance took: word 4 of its chunk (Client) or offset 16 (Control); an
