@@ -204,14 +204,15 @@ vst::int32 PluginVST::processEvents(vst::VstEvents* events) {
 // ---- parameters
 
 void PluginVST::setParameter(vst::int32 index, float value) {
-  // Only host parameters: the engine indices above them are not the host's to write.
-  if (!isHostParameter(index) || !mPlugin->isParameterEnabled(index)) return;
+  // Every enabled index goes through, the engine's own indices above the host parameters
+  // too (a Control row is linked by index 112 + row); the plug-in object ignores the rest.
+  if (index < 0 || !mPlugin->isParameterEnabled(index)) return;
   mPlugin->setParameter(index, value, 0, false, true);
   if (mEditorView) mEditorView->parameterChanged(index, value);
 }
 
 float PluginVST::getParameter(vst::int32 index) {
-  return isHostParameter(index) ? mPlugin->getParameter(index, false) : 0.0f;
+  return index >= 0 ? mPlugin->getParameter(index, false) : 0.0f;
 }
 
 void PluginVST::getParameterDisplay(vst::int32 index, char* text) {

@@ -206,7 +206,12 @@ TEST_F(ControlEffect, BypassSwitchesAndSlotsTakeHostValues) {
   EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "0.70");
 }
 
-TEST_F(ControlEffect, IndicesBeyondTheHostParametersAreNotTheHostsToTouch) {
+TEST_F(ControlEffect, EngineIndicesReachTheEngineButHaveNoHostTexts) {
+  // A host links row 1 through index 112, the first row's Client link.
+  e->setParameter(e, 112, 1.0f);
+  EXPECT_EQ(e->getParameter(e, 112), 1.0f);
+  e->setParameter(e, 112, 0.0f);
+  EXPECT_EQ(e->getParameter(e, 112), 0.0f);
   for (int index : {72, 100, 1862, 5000, -1}) {
     e->setParameter(e, index, 1.0f);
     EXPECT_EQ(e->getParameter(e, index), 0.0f) << index;
