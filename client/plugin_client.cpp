@@ -19,8 +19,8 @@ CPluginBase* createClient(int inputs, int outputs) {
   return new (std::nothrow) CPluginClient(inputs, outputs);
 }
 
-CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* instance,
-                                int width, int height) {
+CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
+                                int height) {
   return new CGUIEditor(adapter, plugin, instance, width, height);
 }
 
@@ -117,8 +117,7 @@ double CPluginClient::getSampleRate() {
   return mAdapter ? static_cast<double>(mAdapter->getSampleRate()) : 44100.0;
 }
 
-void CPluginClient::setParameter(int index, float value, int mode, bool raw,
-                                 bool storeInProgram) {
+void CPluginClient::setParameter(int index, float value, int mode, bool raw, bool storeInProgram) {
   if (index == numberIndex()) {
     showParameter(index, static_cast<float>(getNumber()));
     return;
@@ -135,14 +134,12 @@ float CPluginClient::getParameter(int index, bool plain) {
 
 bool CPluginClient::acceptPut(void* message) {
   switch (mRegistry.acceptPut(message)) {
-    case PutResult::kRefused:
-      return false;
+    case PutResult::kRefused: return false;
     case PutResult::kRenumbered:
       setParameter(numberIndex(), static_cast<float>(getNumber()), 0, false, false);
       return true;
     case PutResult::kAccepted:
-    case PutResult::kLinkTableTaken:
-      return true;
+    case PutResult::kLinkTableTaken: return true;
   }
   return false;
 }
@@ -220,8 +217,8 @@ void CPluginClient::takeSavedNumber(int saved) {
 
   // Each row takes its number back, with the hand-shake for the Client that now carries it.
   for (int i = 0; i < count; ++i) {
-    rows[i].control->setParameter(rows[i].index, static_cast<float>(rows[i].number + 1), 0,
-                                  false, false);
+    rows[i].control->setParameter(rows[i].index, static_cast<float>(rows[i].number + 1), 0, false,
+                                  false);
   }
 }
 

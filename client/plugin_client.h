@@ -39,7 +39,7 @@ class CPluginClient : public CPluginBase {
 
   // ---- identity (any thread)
   bool getEffectName(char* text) override;
-  double getSampleRate() override;  // the adapter's; 44,100 while there is none
+  double getSampleRate() override;                      // the adapter's; 44,100 while there is none
   int getNumber() const { return mRegistry.number(); }  // 0 while blocked
   int getSlot() const { return mRegistry.slot(); }      // -1 while blocked
   // No room at registration: processes every block as not linked, gives and takes no chunk.

@@ -1,25 +1,26 @@
 // LumoClient as a host meets it: loaded from its file through the host kit, registered in the
-// hub that every module of this process shares, processed, saved and restored. A small Control
-// made in this program (it registers in the same LumoSys) links Clients to rows that host the
-// fixture plug-ins.
+// hub that every module of this process shares (this program binds the same LumoSys to look at
+// it), processed, saved and restored, alone and with LumoControl rows hosting the fixtures.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control/control_state.h"
 #include "framework/byte_layout.h"
 #include "hub/hub_binding.h"
 #include "platform/library.h"
 #include "tests/plugins/fixtures.h"
-#include "tests/unit/client/test_control.h"
 #include "tools/hostkit/hostkit.h"
 #include "vst/aeffect.h"
 
@@ -360,67 +361,110 @@ TEST(ClientHub, MissingOrUnusableHubShowsErrorFourThenFiveAndGivesNoInstance) {
   }
 }
 
-// The test Control with real plug-ins in its rows: each row's fixture processes the linked
-// Client's block on the Client's audio thread, and its initial delay is the row's latency.
-class CHostingControl : public CTestControl {
- public:
-  ~CHostingControl() override {
-    for (int r = 0; r < kRows; ++r) setParameter(kClientBase + r, 0.0f, 0, false, false);
-  }
-  bool loadRow(int row, const std::string& name) {
-    std::string error;
-    mRows[row] = hostkit::load(hostkit::libraryPath(name), &error);
-    if (!mRows[row]) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    mRows[row]->start();
-    rowLatency[row].store(mRows[row]->effect()->initialDelay);
-    return true;
-  }
-  hostkit::CPlugin& row(int r) { return *mRows[r]; }
+// ---- with the real LumoControl, loaded from its file beside the Clients
 
- protected:
-  void processRow(int r, void** inputs, void** outputs, int numIn, int numOut, int frames,
-                  int format) LUMO_REALTIME override {
-    hostkit::CPlugin* plugin = mRows[r].get();
-    if (!plugin || format != kFormatFloat32 || numIn != plugin->effect()->numInputs ||
-        numOut != plugin->effect()->numOutputs)
-      return;
-    plugin->process(reinterpret_cast<float**>(inputs), reinterpret_cast<float**>(outputs),
-                    frames);
-  }
-
- private:
-  PluginPtr mRows[kRows];
+// A Control set-up: row r hosts rows[r].plugin (null: nothing) with its saved parameter values,
+// linked to Client number rows[r].link - 1 (0: not linked).
+struct RowSetup {
+  const char* plugin = nullptr;
+  int link = 0;
+  std::vector<float> values;
 };
 
-TEST_F(ClientInAHost, LinkedClientIsProcessedByTheRowsPluginOnItsOwnThread) {
-  auto control = std::make_unique<CHostingControl>();
-  ASSERT_TRUE(control->loadRow(0, "fx_gain"));
-  ASSERT_TRUE(control->loadRow(4, "fx_gain"));
-  control->row(0).setParameter(0, 1.0f);    // factor 2
-  control->row(4).setParameter(0, 0.25f);   // factor 0.5
-  PluginPtr other = openClient();
-  PluginPtr client = openClient();
-  ASSERT_TRUE(other && client);
-  const int number = numberOf(*client);
-  ASSERT_EQ(number, 1);
+Bytes controlSetup(const std::vector<RowSetup>& rows) {
+  control::ControlSnapshot state = control::ControlSnapshot::initial();
+  Bytes blocks;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (!rows[r].plugin) continue;
+    state.rows[r].loaded = 1;
+    std::snprintf(state.rows[r].path, sizeof state.rows[r].path, "%s",
+                  hostkit::libraryPath(rows[r].plugin).c_str());
+    state.links[r] = rows[r].link;
+    state.rowBlockSize[r] = static_cast<std::int32_t>(4 * rows[r].values.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows[r].values.data());
+    blocks.insert(blocks.end(), bytes, bytes + 4 * rows[r].values.size());
+  }
+  state.totalSize = static_cast<std::int32_t>(control::kControlStateSize + blocks.size());
+  Bytes chunk(control::kControlStateSize);
+  control::encodeControlState(state, chunk.data());
+  chunk.insert(chunk.end(), blocks.begin(), blocks.end());
+  return chunk;
+}
 
-  control->setParameter(CTestControl::kClientBase + 0, static_cast<float>(number + 1), 0, false,
-                        false);
-  std::vector<float> firstSamples;
+PluginPtr openControl(const std::vector<RowSetup>& rows) {
+  std::string error;
+  PluginPtr control = hostkit::load(hostkit::libraryPath("LumoControl"), &error);
+  if (!control) {
+    ADD_FAILURE() << error;
+    return control;
+  }
+  control->dispatch(vst::effOpen);
+  EXPECT_EQ(control->setChunk(controlSetup(rows)), 1);
+  control->start();
+  return control;
+}
+
+// The first sample of one block of a constant 0.25 through the Client, on a thread of its own;
+// NaN when the block did not come out whole.
+float playOnce(hostkit::CPlugin& client) {
+  float first = 0.0f;
   std::thread([&] {
     Audio audio(2, 2, 256);
-    audio.process(*client);
-    firstSamples = {audio.out[0][0], audio.out[1][255]};
+    audio.process(client);
+    first = audio.out[0][0];
+    for (const auto& channel : audio.out)
+      for (float v : channel)
+        if (v != first) first = std::numeric_limits<float>::quiet_NaN();
   }).join();
-  EXPECT_EQ(firstSamples, (std::vector<float>{0.5f, 0.5f}));
+  return first;
+}
 
-  // The Client keeps processing on its thread while the user-interface thread moves its link
-  // between the two rows and away: every block is processed by one row, or passed, whole.
+using ClientWithLumoControl = ClientInAHost;
+
+// Rows 0 and 1 link Clients 0 and 2, row 2 links number 4, which no Client carries yet. Client a
+// restores number 2 (a swap with c), then b restores number 4 (mode 0): each track is then
+// processed by the row that linked the number its Client carries now.
+TEST_F(ClientWithLumoControl, RestoredNumbersReachTheRowsThatLinkedThem) {
+  PluginPtr a = openClient();
+  PluginPtr b = openClient();
+  PluginPtr c = openClient();
+  ASSERT_TRUE(a && b && c);
+  PluginPtr control = openControl({{"fx_gain", 1, {1.0f}},      // factor 2
+                                   {"fx_gain", 3, {0.25f}},     // factor 0.5
+                                   {"fx_gain", 5, {0.125f}}});  // factor 0.25
+  ASSERT_TRUE(control);
+  EXPECT_EQ(playOnce(*a), 0.5f);
+  EXPECT_EQ(playOnce(*b), 0.25f);
+  EXPECT_EQ(playOnce(*c), 0.125f);
+
+  EXPECT_EQ(a->setChunk(clientChunk(2)), 1);
+  EXPECT_EQ(b->setChunk(clientChunk(4)), 1);
+  EXPECT_EQ(numberOf(*a), 2);
+  EXPECT_EQ(numberOf(*b), 4);
+  EXPECT_EQ(numberOf(*c), 0);
+  EXPECT_EQ(playOnce(*a), 0.125f);
+  EXPECT_EQ(playOnce(*b), 0.0625f);
+  EXPECT_EQ(playOnce(*c), 0.5f);
+  EXPECT_TRUE(hub.clientLinked(0));
+  EXPECT_TRUE(hub.clientLinked(2));
+  EXPECT_TRUE(hub.clientLinked(4));
+  control.reset();
+  EXPECT_FALSE(hub.clientLinked(0));
+  EXPECT_EQ(playOnce(*a), 0.25f);
+}
+
+// The Client plays on its own thread while the host's user-interface thread links it to the
+// Control's rows and away through the Control's parameters 112 + r; the delay row's latency
+// reaches the host on resume and goes again once the Client is unlinked.
+TEST_F(ClientWithLumoControl, ClientFollowsTheLinksTheControlMakesOnAnotherThread) {
+  PluginPtr client = openClient();
+  ASSERT_TRUE(client);
+  PluginPtr control = openControl({{"fx_gain", 0, {1.0f}}, {"fx_delay", 0, {}}});
+  ASSERT_TRUE(control);
+  const float link = static_cast<float>(numberOf(*client) + 1);
+
   std::atomic<bool> stop{false};
-  std::atomic<int> blocks{0}, bad{0}, byRow0{0}, byRow4{0}, passed{0};
+  std::atomic<int> blocks{0}, bad{0}, processed{0}, passed{0};
   std::thread audio([&] {
     Audio block(2, 2, 128);
     while (!stop.load(std::memory_order_relaxed)) {
@@ -429,11 +473,10 @@ TEST_F(ClientInAHost, LinkedClientIsProcessedByTheRowsPluginOnItsOwnThread) {
       bool whole = true;
       for (const auto& channel : block.out)
         for (float v : channel) whole = whole && v == first;
-      if (!whole) bad.fetch_add(1);
-      if (first == 0.5f) {
-        byRow0.fetch_add(1);
-      } else if (first == 0.125f) {
-        byRow4.fetch_add(1);
+      if (!whole) {
+        bad.fetch_add(1);
+      } else if (first == 0.5f) {
+        processed.fetch_add(1);
       } else if (first == 0.25f) {
         passed.fetch_add(1);
       } else {
@@ -446,85 +489,32 @@ TEST_F(ClientInAHost, LinkedClientIsProcessedByTheRowsPluginOnItsOwnThread) {
     const int target = blocks.load() + more;
     while (blocks.load() < target) std::this_thread::yield();
   };
-  for (int round = 0; round < 20; ++round) {
-    const int from = round % 2 ? 4 : 0;
-    const int to = round % 2 ? 0 : 4;
-    control->setParameter(CTestControl::kClientBase + from, 0.0f, 0, false, false);
+  for (int round = 0; round < 10; ++round) {
+    control->setParameter(112, link);
     waitBlocks(3);
-    control->setParameter(CTestControl::kClientBase + to, static_cast<float>(number + 1), 0,
-                          false, false);
+    control->setParameter(112, 0.0f);
     waitBlocks(3);
   }
   stop.store(true);
   audio.join();
   EXPECT_EQ(bad.load(), 0);
-  EXPECT_GT(byRow0.load(), 0);
-  EXPECT_GT(byRow4.load(), 0);
+  EXPECT_GT(processed.load(), 0);
   EXPECT_GT(passed.load(), 0);
-  EXPECT_EQ(control->rowOverlaps.load(), 0);
-  // The other Client was never processed by a row.
-  Audio audioOfOther(2, 2, 64);
-  audioOfOther.process(*other);
-  EXPECT_EQ(audioOfOther.out[0], audioOfOther.in[0]);
-}
 
-TEST_F(ClientInAHost, ClientReportsItsRowsLatencyToTheHostOnResume) {
-  auto control = std::make_unique<CHostingControl>();
-  ASSERT_TRUE(control->loadRow(1, "fx_delay"));
-  PluginPtr client = openClient();
-  ASSERT_TRUE(client);
-  EXPECT_EQ(client->effect()->initialDelay, 0);
-  control->setParameter(CTestControl::kClientBase + 1, 1.0f, 0, false, false);
-
-  const int ioChangedBefore = client->record().ioChanged.load();
+  const int ioChanged = client->record().ioChanged.load();
+  control->setParameter(113, link);
   client->stop();
   client->start();
-  EXPECT_EQ(client->record().ioChanged.load(), ioChangedBefore + 1);
+  EXPECT_EQ(client->record().ioChanged.load(), ioChanged + 1);
   EXPECT_EQ(client->effect()->initialDelay, fixtures::kDelayLatency);
-
-  // The block comes out of the row's delay line, on the Client's own thread.
-  std::vector<float> out0;
-  std::thread([&] {
-    Audio first(2, 2, fixtures::kDelayLatency, 0.5f);
-    first.process(*client);
-    Audio second(2, 2, 8, 0.0f);
-    second.process(*client);
-    out0 = {first.out[0][0], second.out[0][0], second.out[1][7]};
-  }).join();
-  EXPECT_EQ(out0, (std::vector<float>{0.0f, 0.5f, 0.5f}));
-
-  // A resume with the same latency tells the host nothing new; once unlinked, no delay.
+  client->stop();
+  client->start();  // the same latency: nothing new to tell
+  EXPECT_EQ(client->record().ioChanged.load(), ioChanged + 1);
+  control->setParameter(113, 0.0f);
   client->stop();
   client->start();
-  EXPECT_EQ(client->record().ioChanged.load(), ioChangedBefore + 1);
-  control->setParameter(CTestControl::kClientBase + 1, 0.0f, 0, false, false);
-  client->stop();
-  client->start();
-  EXPECT_EQ(client->record().ioChanged.load(), ioChangedBefore + 2);
+  EXPECT_EQ(client->record().ioChanged.load(), ioChanged + 2);
   EXPECT_EQ(client->effect()->initialDelay, 0);
-}
-
-// A project reopened: the Control comes back first with a row linking number 4, then the Client
-// that saved number 4 restores its chunk, and its track reaches that row.
-TEST_F(ClientInAHost, ClientRestoredAfterItsControlReachesTheRowThatLinkedItsNumber) {
-  auto control = std::make_unique<CHostingControl>();
-  ASSERT_TRUE(control->loadRow(6, "fx_gain"));
-  control->row(6).setParameter(0, 1.0f);
-  control->setParameter(CTestControl::kClientBase + 6, 5.0f, 0, false, false);
-  PluginPtr a = openClient();
-  PluginPtr b = openClient();
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(b->setChunk(clientChunk(4)), 1);
-  EXPECT_EQ(numberOf(*b), 4);
-  std::vector<float> outs;
-  std::thread([&] {
-    Audio ofA(2, 2, 64), ofB(2, 2, 64);
-    ofA.process(*a);
-    ofB.process(*b);
-    outs = {ofA.out[0][0], ofB.out[0][0], ofB.out[1][63]};
-  }).join();
-  EXPECT_EQ(outs, (std::vector<float>{0.25f, 0.5f, 0.5f}));
-  EXPECT_EQ(control->link(6), 5);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ void runBlock(CPluginClient& client, Block<float>& block, int numIn, int numOut,
 class ClientProcessing : public clienttest::HubTest {
  protected:
   void link(CTestControl& control, int row, int number) {
-    control.setParameter(CTestControl::kClientBase + row, static_cast<float>(number + 1), 0,
-                         false, false);
+    control.setParameter(CTestControl::kClientBase + row, static_cast<float>(number + 1), 0, false,
+                         false);
   }
 };
 
@@ -155,16 +155,16 @@ TEST_P(ClientPassThrough, UnlinkedBlockCopiesOnlyTheChannelsBothSidesHave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Configurations, ClientPassThrough,
-    ::testing::Values(PassCase{"TwoInTwoOut", 2, 2, kFormatFloat32, 2},
-                      PassCase{"OneInTwoOut", 1, 2, kFormatFloat32, 1},
-                      PassCase{"TwoInOneOut", 2, 1, kFormatFloat32, 1},
-                      PassCase{"ThirtyTwoOut", 2, 32, kFormatFloat32, 2},
-                      PassCase{"ThirtyThreeOut", 2, 33, kFormatFloat32, 0},
-                      PassCase{"ThirtyThreeIn", 33, 2, kFormatFloat32, 0},
-                      PassCase{"DoubleIsLeftUntouched", 2, 2, kFormatFloat64, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Configurations, ClientPassThrough,
+                         ::testing::Values(PassCase{"TwoInTwoOut", 2, 2, kFormatFloat32, 2},
+                                           PassCase{"OneInTwoOut", 1, 2, kFormatFloat32, 1},
+                                           PassCase{"TwoInOneOut", 2, 1, kFormatFloat32, 1},
+                                           PassCase{"ThirtyTwoOut", 2, 32, kFormatFloat32, 2},
+                                           PassCase{"ThirtyThreeOut", 2, 33, kFormatFloat32, 0},
+                                           PassCase{"ThirtyThreeIn", 33, 2, kFormatFloat32, 0},
+                                           PassCase{"DoubleIsLeftUntouched", 2, 2, kFormatFloat64,
+                                                    0}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClientProcessing, InPlaceBlockIsLeftAsItIs) {
   auto client = makeClient();

@@ -9,8 +9,8 @@
 
 namespace {
 
-using clienttest::makeClient;
 using clienttest::CObservedClient;
+using clienttest::makeClient;
 
 class ClientRegistration : public clienttest::HubTest {};
 
@@ -38,9 +38,9 @@ TEST_F(ClientRegistration, NewClientTakesTheFirstFreeSlotAndTheSmallestFreeNumbe
     int number;  // expected, when opening
   };
   const Step steps[] = {
-      {"a", true, 0, 0},  {"b", true, 1, 1},  {"c", true, 2, 2},  {"a", false, 0, 0},
-      {"d", true, 0, 0},  {"c", false, 0, 0}, {"b", false, 0, 0}, {"e", true, 1, 1},
-      {"f", true, 2, 2},  {"d", false, 0, 0}, {"g", true, 0, 0},
+      {"a", true, 0, 0}, {"b", true, 1, 1},  {"c", true, 2, 2},  {"a", false, 0, 0},
+      {"d", true, 0, 0}, {"c", false, 0, 0}, {"b", false, 0, 0}, {"e", true, 1, 1},
+      {"f", true, 2, 2}, {"d", false, 0, 0}, {"g", true, 0, 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.opens ? "open " : "close ") + s.name);
@@ -60,7 +60,7 @@ TEST_F(ClientRegistration, FreedSlotGetsTheSmallestFreeNumberNotItsOwnIndex) {
   auto a = makeClient();
   auto b = makeClient();
   ASSERT_EQ(clienttest::restore(*a, clienttest::clientChunk(5)), 1);  // a: slot 0, number 5
-  b.reset();                                                        // frees slot 1, number 1
+  b.reset();                                                          // frees slot 1, number 1
   auto c = makeClient();
   EXPECT_EQ(c->getSlot(), 1);
   EXPECT_EQ(c->getNumber(), 0);

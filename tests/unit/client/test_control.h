@@ -70,7 +70,9 @@ class CTestControl : public CPluginBase {
   bool routePut(void* message) override { return mRegistry.routePut(message); }
   bool routeGet(void* message) override { return mRegistry.routeGet(message); }
   bool answerGet(void* message) override { return mRegistry.answerGet(message); }
-  bool acceptPut(void* message) override { return mRegistry.acceptPut(message) != PutResult::kRefused; }
+  bool acceptPut(void* message) override {
+    return mRegistry.acceptPut(message) != PutResult::kRefused;
+  }
 
   // ---- the Client services (Client audio threads)
   int getClientLatency(int clientNumber) LUMO_REALTIME override {
@@ -139,8 +141,8 @@ class CTestControl : public CPluginBase {
 
  protected:
   // The row's processing; the default multiplies 32-bit float audio by rowGain(row).
-  virtual void processRow(int row, void** inputs, void** outputs, int numIn, int numOut,
-                          int frames, int format) LUMO_REALTIME {
+  virtual void processRow(int row, void** inputs, void** outputs, int numIn, int numOut, int frames,
+                          int format) LUMO_REALTIME {
     if (format != kFormatFloat32 || numIn <= 0) return;
     const float gain = rowGain(row);
     for (int k = 0; k < numOut; ++k) {
