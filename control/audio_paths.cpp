@@ -6,7 +6,8 @@
 //
 // The own track is built for one or two channels: every row is handed a pair (or one channel
 // when the Control has one output), never more channel buffers than exist. Outputs beyond the
-// pair pass their input through, as they do when no row is on the track.
+// pair pass their input through, as they do when no row is on the track. No row is ever handed
+// the same buffers as input and output.
 #include <cstring>
 #include <new>
 
@@ -101,14 +102,23 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
     }
   }
 
+  // Serial rows hand the block on between two pairs rather than working in place: an effect
+  // fed one channel as two must not find its second input already overwritten by its first
+  // output.
+  float** current = pair;
+  float** spare = sum;
   int active = 0;
   for (int r = 0; r < kRows; ++r) {
     const Row& rw = mRows[r];
     if (!rw.onControl.get() || rw.bypassed.get()) continue;
     ++active;
     if (!parallel) {
-      // In place on the pair; a row without a plug-in leaves it as it is.
-      runRowOnTrack(r, pair, pair, channels, frames);
+      // A row without a plug-in leaves the block as it is.
+      if (runRowOnTrack(r, current, spare, channels, frames)) {
+        float** done = spare;
+        spare = current;
+        current = done;
+      }
       continue;
     }
     // Side by side: every row hears the Control's input. A row without a plug-in (or one that
@@ -125,7 +135,7 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
 
   for (int c = 0; c < channels; ++c) {
     if (!parallel) {
-      copyChannel(out[c], pair[c], frames);
+      copyChannel(out[c], current[c], frames);
     } else if (active == 0) {
       copyChannel(out[c], dry[c], frames);  // every row bypassed: the input passes
     } else {

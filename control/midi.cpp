@@ -97,16 +97,13 @@ void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
   auto deliver = [&plugin](const MidiEventRecord* records, int count) LUMO_REALTIME {
     plugin.ProcessEvents(records, static_cast<std::uint32_t>(count));
   };
-  switch (rw.midiSource.get()) {
-    case kRowSourceControl:
-      mMidiStore->claim(r, deliver);
-      break;
-    case kRowSourceClient:
-      rw.clientMidi.take(deliver);
-      break;
-    default:
-      break;  // "off": the row receives nothing
+  if (rw.midiSource.get() == kRowSourceControl) {
+    mMidiStore->claim(r, deliver);
+    return;
   }
+  // A block of the Control's MIDI that the row ran past is not kept for a later source switch.
+  mMidiStore->clearPending(r);
+  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(deliver);
 }
 
 void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,

@@ -24,9 +24,12 @@ constexpr float kThird = 0.33333334f;
 }  // namespace
 
 float curveExponent(int curve) {
-  int d = curve - kLinearCurve;
-  if (d > 0) return 1.0f + static_cast<float>(d) * kThird;
-  if (d < 0) return 1.0f / (1.0f - static_cast<float>(d) * kThird);
+  // Worked out in double from the single-precision third and rounded once: this gives the
+  // exponents the curve menu has always had (Log 6 is 0.33333331, not the float 1/3).
+  const int d = curve - kLinearCurve;
+  const double third = static_cast<double>(kThird);
+  if (d > 0) return static_cast<float>(1.0 + static_cast<double>(d) * third);
+  if (d < 0) return static_cast<float>(1.0 / (1.0 - static_cast<double>(d) * third));
   return 1.0f;
 }
 

@@ -40,7 +40,7 @@ class CControlMidiStore {
   bool claim(int row, Deliver&& deliver) LUMO_REALTIME;
 
   // Forget what rows have yet to receive (suspend and resume, loading). Any thread.
-  void clearPending(int row);
+  void clearPending(int row) LUMO_REALTIME;
   void clearAll();
 
  private:

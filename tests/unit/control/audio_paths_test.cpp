@@ -1,0 +1,314 @@
+// The Control's audio paths in-process: the own track, the Client services, and the MIDI the
+// rows receive on either path. Also run under RealtimeSanitizer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "control/engine_index.h"
+#include "tests/plugins/fixtures.h"
+#include "tests/unit/control/support.h"
+
+namespace {
+
+using namespace control;
+using ctltest::Block;
+
+constexpr int kFrames = 256;
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override { control = std::make_unique<CPlugin>(-1, -1); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  // Loads fx_gain into row r with output = input * factor.
+  void gainRow(int r, float factor) {
+    ASSERT_EQ(control->loadRow(r, ctltest::fixturePath("fx_gain").c_str(), false), kHostedOk);
+    control->rowPlugin(r)->SetParameter(0, factor / 2.0f);
+  }
+  void load(int r, const char* fixture) {
+    ASSERT_EQ(control->loadRow(r, ctltest::fixturePath(fixture).c_str(), false), kHostedOk);
+  }
+  // Client c's block of `frames` through the Control.
+  Block client(int c, const Block& in, int frames = kFrames, int channels = 2) {
+    Block input = in;
+    Block out(channels, frames, -7.0f);
+    control->processClient(c, input.raw(), out.raw(), channels, channels, frames, kFormatFloat32);
+    return out;
+  }
+  Block own(const Block& in, int frames = kFrames, int numIn = 2, int numOut = 2) {
+    Block input = in;
+    Block out(numOut, frames, -7.0f);
+    control->processAudio(input.raw(), out.raw(), numIn, numOut, frames, kFormatFloat32, 0);
+    return out;
+  }
+  std::unique_ptr<CPlugin> control;
+};
+
+void expectScaled(const Block& out, const Block& in, float factor, const char* what) {
+  ASSERT_EQ(out.data.size(), in.data.size()) << what;
+  for (std::size_t c = 0; c < in.data.size(); ++c)
+    for (std::size_t i = 0; i < in.data[c].size(); ++i)
+      ASSERT_NEAR(out.data[c][i], factor * in.data[c][i], 1e-6) << what << " ch " << c << " @" << i;
+}
+
+// ---- the Client path
+
+TEST_F(AudioTest, ClientBlockIsProcessedByItsRow) {
+  gainRow(2, 0.5f);
+  set(RowClient(2), 5.0f);  // Client number 4
+  const Block in = ctltest::signalBlock(2, kFrames);
+  expectScaled(client(4, in), in, 0.5f, "linked row");
+}
+
+TEST_F(AudioTest, ClientBlockPassesThroughWhenNoRowProcessesIt) {
+  const struct {
+    const char* what;
+    float bypass;
+    float onControl;
+    bool loaded;
+    int client;
+  } cases[] = {
+      {"bypass 0.51", 0.51f, 0.0f, true, 4},    {"row on the Control's track", 0.0f, 1.0f, true, 4},
+      {"row without plug-in", 0.0f, 0.0f, false, 4}, {"number no row links", 0.0f, 0.0f, true, 3},
+      {"number out of range", 0.0f, 0.0f, true, 200}, {"negative number", 0.0f, 0.0f, true, -1},
+  };
+  const Block in = ctltest::signalBlock(2, kFrames);
+  for (const auto& c : cases) {
+    control = std::make_unique<CPlugin>(-1, -1);
+    if (c.loaded) gainRow(2, 0.5f);
+    set(RowClient(2), 5.0f);
+    set(Bypass(2), c.bypass);
+    set(RowOnControl(2), c.onControl);
+    expectScaled(client(c.client, in), in, 1.0f, c.what);
+  }
+}
+
+TEST_F(AudioTest, BypassAtOneHalfStillProcesses) {
+  gainRow(0, 0.5f);
+  set(RowClient(0), 1.0f);
+  set(Bypass(0), 0.5f);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  expectScaled(client(0, in), in, 0.5f, "0.5");
+}
+
+TEST_F(AudioTest, BlockLongerThanThePlugInWasPreparedForGoesInPieces) {
+  control->setBlockSize(256);
+  load(1, "fx_delay");
+  set(RowClient(1), 3.0f);
+  CHostedPlugin* delay = control->rowPlugin(1);
+  const Block in = ctltest::signalBlock(2, 600);
+  const Block out = client(2, in, 600);
+  EXPECT_EQ(ctltest::fixtureCommand(delay, fixtures::kCmdProcessCalls), 3);
+  EXPECT_EQ(ctltest::fixtureCommand(delay, fixtures::kCmdLargestBlock), 256);
+  // Continuous across the pieces: the input again, fixtures::kDelayLatency frames late.
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 600; ++i)
+      ASSERT_EQ(out.data[c][i], i < fixtures::kDelayLatency ? 0.0f : in.data[c][i - fixtures::kDelayLatency])
+          << c << "@" << i;
+  client(2, in, 256);
+  EXPECT_EQ(ctltest::fixtureCommand(delay, fixtures::kCmdProcessCalls), 4);
+}
+
+TEST_F(AudioTest, SixtyFourBitBlocksAreLeftUntouched) {
+  gainRow(0, 0.5f);
+  set(RowClient(0), 1.0f);
+  set(RowOnControl(1), 1.0f);
+  std::vector<double> inData(2 * kFrames, 0.25), outData(2 * kFrames, -3.0);
+  void* in[2] = {inData.data(), inData.data() + kFrames};
+  void* out[2] = {outData.data(), outData.data() + kFrames};
+  control->processClient(0, in, out, 2, 2, kFrames, kFormatFloat64);
+  control->processAudio(in, out, 2, 2, kFrames, kFormatFloat64, 0);
+  for (double v : outData) ASSERT_EQ(v, -3.0);
+  EXPECT_EQ(ctltest::fixtureCommand(control->rowPlugin(0), fixtures::kCmdProcessCalls), 0);
+}
+
+TEST_F(AudioTest, ClientLatencyIsItsRowsPlugInDelay) {
+  load(6, "fx_delay");
+  set(RowClient(6), 11.0f);
+  EXPECT_EQ(control->getClientLatency(10), fixtures::kDelayLatency);
+  EXPECT_EQ(control->getClientLatency(9), 0);
+  EXPECT_EQ(control->getClientLatency(128), 0);
+  EXPECT_EQ(control->getClientLatency(-5), 0);
+  control->unloadRow(6);
+  EXPECT_EQ(control->getClientLatency(10), 0);
+  EXPECT_EQ(control->getClientParameterBase(), RowClient(0));
+}
+
+// ---- the own track
+
+TEST_F(AudioTest, WithoutARowOnTheTrackInputIsCopiedToOutput) {
+  gainRow(0, 0.5f);  // loaded, but processed in its Client
+  const Block in = ctltest::signalBlock(2, kFrames);
+  expectScaled(own(in), in, 1.0f, "no row on the track");
+}
+
+TEST_F(AudioTest, RowsOnTheTrackMultiplyInSeriesAndAverageInParallel) {
+  gainRow(1, 0.5f);
+  gainRow(4, 3.0f);
+  set(RowOnControl(1), 1.0f);
+  set(RowOnControl(4), 1.0f);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  expectScaled(own(in), in, 1.5f, "serial");
+  set(ParallelMode, 1.0f);
+  expectScaled(own(in), in, 1.75f, "parallel");
+  set(Bypass(4), 0.51f);
+  expectScaled(own(in), in, 0.5f, "parallel, one row bypassed");
+  set(Bypass(1), 1.0f);
+  expectScaled(own(in), in, 1.0f, "parallel, every row bypassed");
+  set(Bypass(4), 0.5f);
+  set(Bypass(1), 0.0f);
+  set(ParallelMode, 0.0f);
+  expectScaled(own(in), in, 1.5f, "serial, 0.5 leaves the row on");
+}
+
+TEST_F(AudioTest, RowWithoutPlugInPassesItsShareInParallel) {
+  gainRow(0, 0.5f);
+  set(RowOnControl(0), 1.0f);
+  set(RowOnControl(5), 1.0f);  // nothing loaded
+  set(ParallelMode, 1.0f);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  expectScaled(own(in), in, 0.75f, "parallel with an empty row");
+  set(ParallelMode, 0.0f);
+  expectScaled(own(in), in, 0.5f, "serial with an empty row");
+}
+
+TEST_F(AudioTest, SerialRowsHearThePreviousRowsOutput) {
+  load(0, "fx_delay");
+  gainRow(3, 0.5f);
+  set(RowOnControl(0), 1.0f);
+  set(RowOnControl(3), 1.0f);
+  const Block in = ctltest::signalBlock(2, 1024);
+  const Block out = own(in, 1024);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1024; ++i)
+      ASSERT_NEAR(out.data[c][i],
+                  i < fixtures::kDelayLatency ? 0.0f : 0.5f * in.data[c][i - fixtures::kDelayLatency],
+                  1e-6)
+          << c << "@" << i;
+}
+
+TEST_F(AudioTest, OneAndTwoChannelConfigurations) {
+  gainRow(2, 0.5f);
+  set(RowOnControl(2), 1.0f);
+  const Block mono = ctltest::signalBlock(1, kFrames);
+  for (bool parallel : {false, true}) {
+    set(ParallelMode, parallel ? 1.0f : 0.0f);
+    expectScaled(own(mono, kFrames, 1, 1), mono, 0.5f, "1 in, 1 out");
+    const Block out = own(mono, kFrames, 1, 2);
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_NEAR(out.data[0][i], 0.5f * mono.data[0][i], 1e-6) << i;
+      ASSERT_NEAR(out.data[1][i], 0.5f * mono.data[0][i], 1e-6) << i;
+    }
+    // More outputs than the pair: the others pass their input through.
+    const Block four = ctltest::signalBlock(4, kFrames);
+    const Block wide = own(four, kFrames, 4, 4);
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_NEAR(wide.data[1][i], 0.5f * four.data[1][i], 1e-6) << i;
+      ASSERT_EQ(wide.data[3][i], four.data[3][i]) << i;
+    }
+  }
+}
+
+TEST_F(AudioTest, BlockLongerThanTheWorkingBuffersKeepsItsResult) {
+  gainRow(0, 0.5f);
+  gainRow(1, 3.0f);
+  set(RowOnControl(0), 1.0f);
+  set(RowOnControl(1), 1.0f);
+  const int frames = CPlugin::kWorkFrames + 4465;
+  const Block in = ctltest::signalBlock(2, frames);
+  expectScaled(own(in, frames), in, 1.5f, "serial");
+  set(ParallelMode, 1.0f);
+  expectScaled(own(in, frames), in, 1.75f, "parallel");
+}
+
+// ---- MIDI on both paths
+
+class RowMidiTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    load(0, "fx_midirec");
+    recorder = control->rowPlugin(0);
+  }
+  // Where the recorder put markers in a block's first channel.
+  static std::vector<int> markers(const Block& out) {
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(out.data[0].size()); ++i)
+      if (out.data[0][i] != 0.0f) at.push_back(i);
+    return at;
+  }
+  static MidiEventRecord note(int frame) { return {0, 0x90, 60, 100, frame}; }
+  CHostedPlugin* recorder = nullptr;
+  const Block in = Block(2, 64, 0.0f);
+};
+
+TEST_F(RowMidiTest, ControlMidiReachesAClientProcessedRowOnce) {
+  set(RowClient(0), 1.0f);
+  set(RowMidiSource(0), 1.0f);
+  const MidiEventRecord event = note(10);
+  control->handleMidiBlock(&event, 1);
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{10});
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{});
+  EXPECT_EQ(ctltest::fixtureCommand(recorder, fixtures::kCmdEventCalls), 1);
+  // Two Control blocks before the row runs again: only the newest reaches it.
+  const MidiEventRecord first = note(3), second = note(7);
+  control->handleMidiBlock(&first, 1);
+  control->handleMidiBlock(&second, 1);
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{7});
+}
+
+TEST_F(RowMidiTest, ControlMidiReachesARowOnTheTrackOnce) {
+  set(RowOnControl(0), 1.0f);
+  set(RowMidiSource(0), 1.0f);
+  const MidiEventRecord event = note(20);
+  control->handleMidiBlock(&event, 1);
+  EXPECT_EQ(markers(own(in, 64)), std::vector<int>{20});
+  EXPECT_EQ(markers(own(in, 64)), std::vector<int>{});
+}
+
+TEST_F(RowMidiTest, ClientMidiReachesTheRowOnWhicheverPathRunsIt) {
+  set(RowClient(0), 1.0f);
+  set(RowMidiSource(0), 2.0f);
+  const MidiEventRecord event = note(5);
+  control->queueClientMidi(0, &event, 1);
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{5});
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{});
+  set(RowOnControl(0), 1.0f);
+  control->queueClientMidi(0, &event, 1);
+  EXPECT_EQ(markers(own(in, 64)), std::vector<int>{5}) << "kept for the Control's next block";
+}
+
+TEST_F(RowMidiTest, RowTakesOnlyTheMidiOfItsSource) {
+  set(RowClient(0), 1.0f);
+  const MidiEventRecord event = note(9);
+  const struct {
+    float source;
+    bool fromControl;
+  } cases[] = {{0.0f, true}, {0.0f, false}, {1.0f, false}, {2.0f, true}, {1.0f, false}};
+  for (const auto& c : cases) {
+    set(RowMidiSource(0), c.source);
+    if (c.fromControl) {
+      control->handleMidiBlock(&event, 1);
+    } else {
+      control->queueClientMidi(0, &event, 1);
+    }
+    EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{}) << c.source;
+  }
+  EXPECT_EQ(ctltest::fixtureCommand(recorder, fixtures::kCmdEventCalls), 0);
+}
+
+TEST_F(RowMidiTest, SuspendAndLoadingForgetPendingMidi) {
+  set(RowClient(0), 1.0f);
+  set(RowMidiSource(0), 1.0f);
+  const MidiEventRecord event = note(4);
+  control->handleMidiBlock(&event, 1);
+  control->onSuspendChanged(true);
+  control->onSuspendChanged(false);
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{});
+  control->handleMidiBlock(&event, 1);
+  load(0, "fx_midirec");
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{});
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The row guard and the MIDI store: the two things that keep the Control's threads apart
+// without a lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "control/midi_store.h"
+#include "control/row_guard.h"
+
+namespace {
+
+using control::CControlMidiStore;
+using control::CRowGuard;
+
+TEST(RowGuard, OneProcessorAtATimeAndReadersAlongside) {
+  CRowGuard guard;
+  ASSERT_TRUE(guard.enterProcessor());
+  EXPECT_FALSE(guard.enterProcessor()) << "a second thread may not run the same row";
+  ASSERT_TRUE(guard.enterReader());
+  ASSERT_TRUE(guard.enterReader());
+  guard.leaveReader();
+  guard.leaveReader();
+  guard.leaveProcessor();
+  ASSERT_TRUE(guard.enterReader());
+  EXPECT_TRUE(guard.enterProcessor()) << "readers never keep a processor out";
+  guard.leaveProcessor();
+  guard.leaveReader();
+}
+
+TEST(RowGuard, ClosedRowRefusesEveryoneUntilOpened) {
+  CRowGuard guard;
+  guard.close();
+  EXPECT_TRUE(guard.isClosed());
+  EXPECT_FALSE(guard.enterProcessor());
+  EXPECT_FALSE(guard.enterReader());
+  guard.open();
+  ASSERT_TRUE(guard.enterProcessor());
+  guard.leaveProcessor();
+}
+
+TEST(RowGuard, ClosingWaitsUntilEveryoneInsideHasLeft) {
+  CRowGuard guard;
+  ASSERT_TRUE(guard.enterProcessor());
+  ASSERT_TRUE(guard.enterReader());
+  std::atomic<bool> left{false};
+  std::thread inside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    left.store(true);
+    guard.leaveReader();
+    guard.leaveProcessor();
+  });
+  guard.close();
+  EXPECT_TRUE(left.load()) << "close returned while the row was still in use";
+  inside.join();
+  guard.open();
+}
+
+std::vector<MidiEventRecord> block(int count, int tag) {
+  std::vector<MidiEventRecord> records(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    records[i] = {static_cast<std::uint8_t>(tag), 0x90, static_cast<std::uint8_t>(i & 0x7f), 1, i};
+  return records;
+}
+
+TEST(ControlMidiStore, EachRowClaimsTheNewestBlockOnce) {
+  CControlMidiStore store;
+  const auto first = block(3, 1), second = block(5, 2);
+  ASSERT_TRUE(store.publish(first.data(), 3));
+  ASSERT_TRUE(store.publish(second.data(), 5));
+  int seen = -1, tag = -1;
+  auto take = [&](const MidiEventRecord* r, int n) {
+    seen = n;
+    tag = r[0].channel;
+  };
+  EXPECT_TRUE(store.claim(4, take));
+  EXPECT_EQ(seen, 5);
+  EXPECT_EQ(tag, 2);
+  EXPECT_FALSE(store.claim(4, take)) << "a block reaches a row once";
+  EXPECT_TRUE(store.claim(0, take)) << "every row gets its own claim";
+  store.clearPending(1);
+  EXPECT_FALSE(store.claim(1, take));
+  store.clearAll();
+  EXPECT_FALSE(store.claim(2, take));
+  EXPECT_FALSE(store.claim(8, take));
+}
+
+TEST(ControlMidiStore, BlockBeingReadIsNeverOverwritten) {
+  CControlMidiStore store;
+  const auto first = block(4, 1);
+  const auto later = block(4, 9);
+  ASSERT_TRUE(store.publish(first.data(), 4));
+  bool held = false;
+  store.claim(0, [&](const MidiEventRecord* r, int n) {
+    // While this row reads, the Control's thread publishes more blocks; they go round the
+    // other buffers.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store.publish(later.data(), 4));
+    held = true;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(r[i].channel, 1) << i;
+  });
+  EXPECT_TRUE(held);
+  // More than a block holds: only the first kMidiRecords are stored.
+  const auto huge = block(control::kMidiRecords + 10, 3);
+  ASSERT_TRUE(store.publish(huge.data(), static_cast<int>(huge.size())));
+  int seen = 0;
+  store.claim(1, [&](const MidiEventRecord*, int n) { seen = n; });
+  EXPECT_EQ(seen, control::kMidiRecords);
+}
+
+TEST(ClientMidiQueue, KeepsWhatArrivedUntilTheRowRuns) {
+  control::CClientMidiQueue queue;
+  const auto a = block(2, 1), b = block(3, 2);
+  EXPECT_EQ(queue.push(a.data(), 2), 2);
+  EXPECT_EQ(queue.push(b.data(), 3), 3);
+  std::vector<int> tags;
+  EXPECT_TRUE(queue.take([&](const MidiEventRecord* r, int n) {
+    for (int i = 0; i < n; ++i) tags.push_back(r[i].channel);
+  }));
+  EXPECT_EQ(tags, (std::vector<int>{1, 1, 2, 2, 2}));
+  EXPECT_FALSE(queue.take([](const MidiEventRecord*, int) {}));
+  queue.push(a.data(), 2);
+  queue.clear();
+  EXPECT_FALSE(queue.take([](const MidiEventRecord*, int) {}));
+  const auto huge = block(control::kMidiRecords + 1, 4);
+  EXPECT_EQ(queue.push(huge.data(), static_cast<int>(huge.size())), control::kMidiRecords);
+  EXPECT_EQ(queue.push(a.data(), 2), 0);
+}
+
+}  // namespace
