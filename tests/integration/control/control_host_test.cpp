@@ -1,0 +1,277 @@
+// LumoControl as a host meets it: set-ups restored from chunks, slots and their automation, MIDI
+// control, links, and the saved state. The row plug-ins are the real fixture libraries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "control/engine_index.h"
+#include "tests/integration/control/host_support.h"
+#include "tests/plugins/fixtures.h"
+
+namespace {
+
+using namespace control;
+using namespace ctlhost;
+namespace off = state_offset;
+
+std::int32_t wordAt(const Bytes& b, std::size_t at) {
+  std::int32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+bool automated(hostkit::CPlugin& host, int index, float value) {
+  for (const auto& a : host.record().automationSnapshot())
+    if (a.index == index && std::fabs(a.value - value) < 1e-6f) return true;
+  return false;
+}
+
+class ControlHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c = loadControl();
+    ASSERT_TRUE(c.host);
+    ASSERT_NE(c.object, nullptr);
+  }
+  // fx_gain in row 0 with its Gain at `gain`.
+  void gainInRowZero(float gain) {
+    ControlSnapshot s = ControlSnapshot::initial();
+    hostFixture(s, 0, "fx_gain");
+    ASSERT_EQ(c.restore(chunkOf(s, {floats({gain})})), 1);
+    effect = fixtureInstance("fx_gain");
+    ASSERT_NE(effect, nullptr);
+    c.host->record().clear();
+  }
+  void midi(std::vector<vst::VstMidiEvent> events) {
+    c.host->processEvents(events);
+    Audio in(2, 64), out(2, 64);
+    c.host->process(in.ptrs(), out.ptrs(), 64);
+  }
+  static vst::VstMidiEvent event(int status, int data1, int data2) {
+    vst::VstMidiEvent e{};
+    e.type = vst::kVstMidiType;
+    e.byteSize = sizeof(vst::VstMidiEvent);
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(data1);
+    e.midiData[2] = static_cast<char>(data2);
+    return e;
+  }
+  Control c;
+  vst::AEffect* effect = nullptr;
+};
+
+// ---- the saved state
+
+TEST_F(ControlHost, ChunkSizesFollowTheRowsPlugIns) {
+  const Bytes empty = c.chunk();
+  ASSERT_EQ(empty.size(), 50104u);
+  EXPECT_EQ(wordAt(empty, 4), 50104);
+  EXPECT_EQ(wordAt(empty, 20), 50104);
+
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 2, "fx_chunks");
+  ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
+  const Bytes withChunk = c.chunk();
+  ASSERT_EQ(withChunk.size(), 51104u);
+  EXPECT_EQ(wordAt(withChunk, 20), 51104);
+  EXPECT_EQ(wordAt(withChunk, 50080), 1000);
+  EXPECT_EQ(wordAt(withChunk, 50048), 1);
+  EXPECT_EQ(wordAt(withChunk, 50104), static_cast<std::int32_t>(fixtures::kChunksId))
+      << "the plug-in's bytes follow the fixed block directly";
+
+  s = ControlSnapshot::initial();
+  hostFixture(s, 6, "ctl_params12");
+  ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
+  const Bytes values = c.chunk();
+  ASSERT_EQ(values.size(), 50104u + 48u);
+  EXPECT_EQ(wordAt(values, off::kRowBlockSize + 24), 48);
+  EXPECT_EQ(wordAt(values, off::kRowHasChunk + 24), 0);
+}
+
+// A session: rows with their own state, slots, switches, MIDI settings, places and links.
+Bytes buildSession(Control& c) {
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 0, "fx_gain");
+  hostFixture(s, 2, "fx_chunks");
+  hostFixture(s, 3, "ctl_params12");
+  s.rowOnControl[0] = 1;
+  s.rowOnControl[2] = 1;
+  s.rowMidiSource[3] = 2;
+  s.page = 3;
+  EXPECT_EQ(c.restore(chunkOf(s, {floats({0.3f}), {}, {}})), 1);
+  c.host->setParameter(Bypass(3), 1.0f);
+  c.set(SlotTarget(SlotOf(0, 0)), 1.0f);
+  c.set(SlotTarget(SlotOf(3, 4)), 7.0f);
+  c.host->setParameter(SlotParam(SlotOf(3, 4)), 0.8f);
+  c.set(SlotMidiCC(SlotOf(0, 0)), 7.0f);
+  c.set(SlotCurve(SlotOf(0, 0)), 2.0f);
+  c.set(SlotMax(SlotOf(0, 0)), 0.7f);
+  c.set(SlotMidiOn(SlotOf(0, 0)), 1.0f);
+  c.set(BypassMidiCC(5), 64.0f);
+  c.set(RowClient(4), 17.0f);
+  c.set(ParallelMode, 1.0f);
+  return c.chunk();
+}
+
+TEST(ControlSession, SavedRestoredInAFreshControlAndSavedAgainGivesTheSameBytes) {
+  Bytes saved;
+  {
+    Control first = loadControl();
+    ASSERT_NE(first.object, nullptr);
+    saved = buildSession(first);
+  }
+  ASSERT_GT(saved.size(), 50104u + 1000u);
+  Control fresh = loadControl();
+  ASSERT_NE(fresh.object, nullptr);
+  ASSERT_EQ(fresh.restore(saved), 1);
+  EXPECT_EQ(fresh.chunk(), saved);
+  EXPECT_FLOAT_EQ(fresh.host->getParameter(SlotParam(SlotOf(3, 4))), 0.8f);
+  EXPECT_EQ(fresh.host->getParameter(Bypass(3)), 1.0f);
+  EXPECT_EQ(fresh.get(RowClient(4)), 17.0f);
+  EXPECT_TRUE(clientLinked(16));
+}
+
+TEST_F(ControlHost, EveryTruncationIsRefusedAndChangesNothing) {
+  Bytes saved;
+  {
+    Control first = loadControl();
+    saved = buildSession(first);
+  }
+  c.host->setParameter(Bypass(1), 1.0f);
+  const Bytes before = c.chunk();
+  for (std::size_t n = 0; n < saved.size(); ++n) {
+    ASSERT_EQ(c.host->dispatch(vst::effSetChunk, 1, static_cast<vst::intptr>(n),
+                               const_cast<std::uint8_t*>(saved.data())),
+              0)
+        << n;
+  }
+  EXPECT_EQ(c.host->dispatch(vst::effSetChunk, 1, 0, nullptr), 0);
+  EXPECT_EQ(c.chunk(), before);
+}
+
+TEST_F(ControlHost, RowWhosePlugInFileIsMissingKeepsItsPathAndBlock) {
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 1, "ctl_missing_plugin");
+  s.rows[1].slotAssigned[0] = 1;
+  s.rowHasChunk[1] = 0;
+  const Bytes chunk = chunkOf(s, {{}, floats({0.1f, 0.2f, 0.3f})});
+  ASSERT_EQ(c.restore(chunk), 1);
+  EXPECT_EQ(c.chunk(), chunk);
+}
+
+// ---- slots and their automation
+
+TEST_F(ControlHost, AssigningASlotReportsTheHostedValueToTheHost) {
+  gainInRowZero(0.15f);
+  c.set(SlotTarget(0), 1.0f);
+  EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(0)), 0.15f);
+  EXPECT_TRUE(automated(*c.host, SlotParam(0), 0.15f));
+}
+
+TEST_F(ControlHost, TwoSlotsOnOneParameterFollowEachOtherAndTheHostHearsBoth) {
+  gainInRowZero(0.5f);
+  c.set(SlotTarget(0), 1.0f);
+  c.set(SlotTarget(3), 1.0f);
+  c.host->record().clear();
+  c.host->setParameter(SlotParam(3), 0.6f);
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.6f);
+  EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(0)), 0.6f);
+  EXPECT_TRUE(automated(*c.host, SlotParam(0), 0.6f));
+  EXPECT_TRUE(automated(*c.host, SlotParam(3), 0.6f));
+}
+
+TEST_F(ControlHost, ChangeInTheHostedEditorMovesTheSlotsAndTheHostRecordsIt) {
+  gainInRowZero(0.5f);
+  c.set(SlotTarget(1), 1.0f);
+  c.set(SlotTarget(2), 1.0f);
+  c.host->record().clear();
+  ASSERT_EQ(command(effect, fixtures::kCmdAutomate, 0, nullptr, 0.35f), 1);
+  EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(1)), 0.35f);
+  EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(2)), 0.35f);
+  EXPECT_TRUE(automated(*c.host, SlotParam(1), 0.35f));
+  EXPECT_TRUE(automated(*c.host, SlotParam(2), 0.35f));
+}
+
+// ---- MIDI control
+
+TEST_F(ControlHost, ControllerSevenDrivesASlotOverItsRangeAndCurve) {
+  gainInRowZero(0.5f);
+  c.set(SlotTarget(0), 1.0f);
+  c.set(SlotMidiCC(0), 7.0f);
+  c.set(SlotMin(0), 0.2f);
+  c.set(SlotMax(0), 0.6f);
+  c.set(SlotMidiOn(0), 1.0f);
+  const struct {
+    int curvePosition;
+    int value;
+    float expected;
+  } cases[] = {{6, 127, 0.6f}, {6, 0, 0.2f},
+               {3, 64, 0.2f + 0.4f * (64.0f / 127.0f) * (64.0f / 127.0f)}};
+  for (const auto& k : cases) {
+    c.set(SlotCurve(0), static_cast<float>(k.curvePosition));
+    midi({event(0xB3, 7, k.value)});
+    EXPECT_NEAR(c.host->getParameter(SlotParam(0)), k.expected, 1e-6) << k.value;
+    EXPECT_NEAR(effect->getParameter(effect, 0), k.expected, 1e-6) << k.value;
+    EXPECT_TRUE(automated(*c.host, SlotParam(0), c.host->getParameter(SlotParam(0))));
+  }
+}
+
+TEST_F(ControlHost, MappedBypassSwitchFollowsTheUpperHalfOfItsController) {
+  c.set(BypassMidiCC(4), 64.0f);
+  c.set(BypassMidiChannel(4), 1.0f);
+  c.set(BypassMidiOn(4), 1.0f);
+  const struct {
+    int value;
+    float on;
+  } cases[] = {{127, 1.0f}, {63, 0.0f}, {64, 1.0f}, {0, 0.0f}};
+  for (const auto& k : cases) {
+    midi({event(0xB0, 64, k.value)});
+    EXPECT_EQ(c.host->getParameter(Bypass(4)), k.on) << k.value;
+  }
+  midi({event(0xB1, 64, 127)});  // MIDI channel 2: not this mapping's
+  EXPECT_EQ(c.host->getParameter(Bypass(4)), 0.0f);
+}
+
+TEST_F(ControlHost, LearningTakesTheChannelAndControllerOfTheNextMessage) {
+  c.set(SlotLearn(5), 1.0f);
+  midi({event(0xE2, 0, 64)});  // pitch bend on MIDI channel 3
+  const Bytes chunk = c.chunk();
+  EXPECT_EQ(wordAt(chunk, off::kSlotMidiChannel + 20), 3);
+  EXPECT_EQ(wordAt(chunk, off::kSlotMidiCC + 20), 128);
+}
+
+// ---- links
+
+TEST_F(ControlHost, LinkingThroughTheRowParameterSetsTheHubFlags) {
+  c.set(RowClient(2), 5.0f);
+  EXPECT_EQ(c.get(RowClient(2)), 5.0f);
+  EXPECT_TRUE(clientLinked(4));
+  EXPECT_EQ(clientOwner(4), wordAt(c.chunk(), off::kControlNumber));
+  EXPECT_EQ(wordAt(c.chunk(), off::kLinks + 8), 5);
+  c.set(RowClient(2), 0.0f);
+  EXPECT_FALSE(clientLinked(4));
+  EXPECT_EQ(clientOwner(4), -1);
+  EXPECT_EQ(wordAt(c.chunk(), off::kLinks + 8), 0);
+}
+
+TEST_F(ControlHost, NumberLinkedByAnotherControlIsRefused) {
+  Control other = loadControl();
+  ASSERT_NE(other.object, nullptr);
+  other.set(RowClient(1), 9.0f);
+  const int owner = clientOwner(8);
+  c.set(RowClient(3), 9.0f);
+  EXPECT_EQ(c.get(RowClient(3)), 0.0f);
+  EXPECT_EQ(clientOwner(8), owner);
+  EXPECT_EQ(wordAt(c.chunk(), off::kLinks + 12), 0);
+  // The other Control's link reached this Control's table.
+  EXPECT_EQ(wordAt(other.chunk(), off::kControlNumber), owner);
+  other.host.reset();  // closing it lets the number go
+  EXPECT_FALSE(clientLinked(8));
+  c.set(RowClient(3), 9.0f);
+  EXPECT_EQ(c.get(RowClient(3)), 9.0f);
+  EXPECT_TRUE(clientLinked(8));
+}
+
+}  // namespace
