@@ -11,6 +11,8 @@ for f in "$bin"/*_fuzzer; do
   name="$(basename "$f" _fuzzer)"
   work="$top/build/native-fuzz/corpus/$name"
   mkdir -p "$work"
+  # Fresh seeds from the real code paths of this build (saved chunks name this build's fixtures).
+  "$bin/${name}_replay" --write-seeds "$work" >/dev/null
   echo "== $name: $runs executions"
   if ! "$f" -runs="$runs" -max_len=60000 -print_final_stats=1 "$work" "$top/tests/fuzz/corpus/$name" \
        2> "$top/build/native-fuzz/$name.log"; then
