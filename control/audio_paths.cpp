@@ -41,6 +41,16 @@ void freeLongBlock(float* block) {
   delete[] block;
 }
 
+// Whether any of the first `channels` buffers of a is also one of b's (or a holds one twice).
+bool overlaps(float* const* a, float* const* b, int channels) LUMO_REALTIME {
+  for (int i = 0; i < channels; ++i) {
+    for (int j = 0; j < channels; ++j) {
+      if (a[i] == b[j] || (i != j && a[i] == a[j])) return true;
+    }
+  }
+  return false;
+}
+
 void copyChannel(float* to, const float* from, int frames) LUMO_REALTIME {
   if (to != from) std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(frames));
 }
@@ -94,19 +104,21 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
   const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
 
   const bool parallel = mParallelMode.get() != 0;
-  for (int c = 0; c < channels; ++c) {
-    if (parallel) {
-      std::memset(sum[c], 0, bytes);
-    } else {
-      std::memcpy(pair[c], dry[c], bytes);
-    }
+  if (parallel) {
+    for (int c = 0; c < channels; ++c) std::memset(sum[c], 0, bytes);
   }
 
-  // Serial rows hand the block on between two pairs rather than working in place: an effect
-  // fed one channel as two must not find its second input already overwritten by its first
-  // output.
-  float** current = pair;
-  float** spare = sum;
+  // Serial rows hand the block on rather than working in place: the first reads the input,
+  // then the two working pairs take turns, and the last writes the outputs when they are
+  // buffers of their own. An effect fed one channel as two must not find its second input
+  // already overwritten by its first output. (Whatever the rows' settings do meanwhile, the
+  // block ends up in `current`, and from there in the outputs.)
+  float* direct[2] = {out[0], channels > 1 ? out[1] : out[0]};
+  int last = -1;
+  for (int r = 0; r < kRows && !parallel; ++r) {
+    if (mRows[r].onControl.get() && !mRows[r].bypassed.get()) last = r;
+  }
+  float** current = dry;
   int active = 0;
   for (int r = 0; r < kRows; ++r) {
     const Row& rw = mRows[r];
@@ -114,11 +126,9 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
     ++active;
     if (!parallel) {
       // A row without a plug-in leaves the block as it is.
-      if (runRowOnTrack(r, current, spare, channels, frames)) {
-        float** done = spare;
-        spare = current;
-        current = done;
-      }
+      float** target = current == pair ? sum : pair;
+      if (r == last && !overlaps(direct, current, channels)) target = direct;
+      if (runRowOnTrack(r, current, target, channels, frames)) current = target;
       continue;
     }
     // Side by side: every row hears the Control's input. A row without a plug-in (or one that

@@ -33,6 +33,7 @@ void CPlugin::linkRow(int r, float value) {
 }
 
 void CPlugin::refreshLinks() {
+  mapClientRows();
   const CLinkTable& table = mRegistry.linkTable();
   const int number = getControlNumber();
   bool held[kMaxClients + 1] = {};
@@ -58,14 +59,21 @@ void CPlugin::refreshLinks() {
   }
 }
 
+void CPlugin::mapClientRows() {
+  const CLinkTable& table = mRegistry.linkTable();
+  const int number = getControlNumber();
+  std::int8_t rows[kMaxClients];
+  for (std::int8_t& r : rows) r = -1;
+  for (int r = kRows - 1; r >= 0; --r) {
+    const int n = table.link(number, r);
+    if (n > 0 && n <= kMaxClients) rows[n - 1] = static_cast<std::int8_t>(r);
+  }
+  for (int c = 0; c < kMaxClients; ++c) mClientRow[c].store(rows[c], std::memory_order_relaxed);
+}
+
 int CPlugin::clientRow(int clientNumber) LUMO_REALTIME {
   if (clientNumber < 0 || clientNumber >= kMaxClients) return -1;
-  const CLinkTable& table = mRegistry.linkTable();
-  const int number = mRegistry.number();
-  for (int r = 0; r < kRows; ++r) {
-    if (table.link(number, r) == clientNumber + 1) return r;
-  }
-  return -1;
+  return mClientRow[clientNumber].load(std::memory_order_relaxed);
 }
 
 int CPlugin::getClientParameterBase() { return RowClient(0); }

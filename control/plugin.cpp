@@ -83,9 +83,11 @@ CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kContr
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
   }
   mDisabled = mRegistry.isBlocked();
+  mapClientRows();
 }
 
 void CPlugin::initialiseState() {
+  for (auto& row : mClientRow) row.store(-1, std::memory_order_relaxed);
   mRows.reset(new Row[kRows]);
   mMidiStore.reset(new CControlMidiStore());
   mWork.reset(new float[4 * static_cast<std::size_t>(kWorkFrames)]());
@@ -230,6 +232,7 @@ bool CPlugin::acceptPut(void* message) {
       refreshLinks();
       return true;
     case PutResult::kRenumbered:
+      mapClientRows();
       setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false, false);
       return true;
   }

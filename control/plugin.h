@@ -60,6 +60,7 @@ class CPlugin : public CPluginBase {
   static constexpr int kSlotsPerRow = control::kSlotsPerRow;
   static constexpr int kSlots = control::kSlots;
   static constexpr int kHostParams = control::kHostParams;
+  static constexpr int kMaxClients = control::kMaxClients;
 
   // UI thread. inputs and outputs as parsed from the module name (-1: not given; 2 and 2 are
   // used then). Failures are reported under kCaption and thrown on; there is no instance.
@@ -230,6 +231,8 @@ class CPlugin : public CPluginBase {
   void linkRow(int r, float value);
   // The first row linked to Client number c, -1 when none. Any thread.
   int clientRow(int clientNumber) LUMO_REALTIME;
+  // UI thread, whenever the link table may have changed: the lookup clientRow answers from.
+  void mapClientRows();
 
   // ---- rows.cpp
   void setRowName(Row& rw, const char* path);
@@ -264,6 +267,9 @@ class CPlugin : public CPluginBase {
   // The working pair and the sums of own-track processing, kWorkFrames each.
   std::unique_ptr<float[]> mWork;
   std::unique_ptr<std::uint8_t[]> mChunk;  // the chunk last handed to the host
+  // Per Client number, the first row of this Control linked to it (-1 none), kept from the
+  // link table so that a Client's call finds its row with one load.
+  std::atomic<std::int8_t> mClientRow[kMaxClients];
   Setting<std::int32_t> mPage;
   Setting<std::int32_t> mParallelMode;
   bool mDisabled = false;

@@ -51,6 +51,17 @@ int clientOwner(int n);
 // Host-side audio: channels x frames.
 struct Audio {
   Audio(int channels, int frames, float fill = 0.0f);
+  // A copy has buffers of its own.
+  Audio(const Audio& other) : data(other.data) { point(); }
+  Audio& operator=(const Audio& other) {
+    data = other.data;
+    point();
+    return *this;
+  }
+  void point() {
+    pointers.clear();
+    for (auto& c : data) pointers.push_back(c.data());
+  }
   float** ptrs() { return pointers.data(); }
   void** raw() { return reinterpret_cast<void**>(pointers.data()); }
   std::vector<std::vector<float>> data;

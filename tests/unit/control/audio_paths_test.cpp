@@ -210,6 +210,41 @@ TEST_F(AudioTest, OneAndTwoChannelConfigurations) {
   }
 }
 
+TEST_F(AudioTest, HostProcessingInPlaceGetsTheSameResult) {
+  gainRow(1, 0.5f);
+  gainRow(2, 3.0f);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  const struct {
+    const char* what;
+    bool second;
+    bool parallel;
+    float factor;
+  } cases[] = {{"one row", false, false, 0.5f},
+               {"two rows in series", true, false, 1.5f},
+               {"two rows in parallel", true, true, 1.75f}};
+  for (const auto& c : cases) {
+    set(RowOnControl(1), 1.0f);
+    set(RowOnControl(2), c.second ? 1.0f : 0.0f);
+    set(ParallelMode, c.parallel ? 1.0f : 0.0f);
+    Block block = in;  // the outputs are the input buffers
+    control->processAudio(block.raw(), block.raw(), 2, 2, kFrames, kFormatFloat32, 0);
+    expectScaled(block, in, c.factor, c.what);
+  }
+  // One input fed to both sides of the pair, the first output being that input.
+  set(RowOnControl(2), 0.0f);
+  set(ParallelMode, 0.0f);
+  Block mono = ctltest::signalBlock(1, kFrames);
+  const Block original = mono;
+  Block second(1, kFrames);
+  float* outs[2] = {mono.ptrs()[0], second.ptrs()[0]};
+  control->processAudio(mono.raw(), reinterpret_cast<void**>(outs), 1, 2, kFrames,
+                        kFormatFloat32, 0);
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_NEAR(mono.data[0][i], 0.5f * original.data[0][i], 1e-6) << i;
+    ASSERT_NEAR(second.data[0][i], 0.5f * original.data[0][i], 1e-6) << i;
+  }
+}
+
 TEST_F(AudioTest, BlockLongerThanTheWorkingBuffersKeepsItsResult) {
   gainRow(0, 0.5f);
   gainRow(1, 3.0f);
