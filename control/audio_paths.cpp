@@ -161,8 +161,8 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
 
 // ---- services for Clients
 
-void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int numIn,
-                            int numOut, int frames, int format) LUMO_REALTIME {
+void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
+                            int frames, int format) LUMO_REALTIME {
   // A 64-bit block is left as it is: the rows process 32-bit samples only.
   if (format != kFormatFloat32 || !inputs || !outputs || frames <= 0) return;
   if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;

@@ -19,6 +19,8 @@ inline std::int32_t integerOf(float value) LUMO_REALTIME {
   return static_cast<std::int32_t>(value);
 }
 
-inline std::int32_t choiceOf(float value) LUMO_REALTIME { return integerOf(value + 0.1f); }
+inline std::int32_t choiceOf(float value) LUMO_REALTIME {
+  return integerOf(value + 0.1f);
+}
 
 }  // namespace control

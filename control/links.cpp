@@ -76,4 +76,6 @@ int CPlugin::clientRow(int clientNumber) LUMO_REALTIME {
   return mClientRow[clientNumber].load(std::memory_order_relaxed);
 }
 
-int CPlugin::getClientParameterBase() { return RowClient(0); }
+int CPlugin::getClientParameterBase() {
+  return RowClient(0);
+}

@@ -43,7 +43,8 @@ bool CControlMidiStore::publish(const MidiEventRecord* records, int count) LUMO_
 
 void CControlMidiStore::clearPending(int row) LUMO_REALTIME {
   if (row < 0 || row >= kRows) return;
-  if (mPending[row].load(std::memory_order_relaxed) != 0) mPending[row].store(0, std::memory_order_release);
+  if (mPending[row].load(std::memory_order_relaxed) != 0)
+    mPending[row].store(0, std::memory_order_release);
 }
 
 void CControlMidiStore::clearAll() {

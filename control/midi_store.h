@@ -73,7 +73,8 @@ bool CControlMidiStore::claim(int row, Deliver&& deliver) LUMO_REALTIME {
     const std::uint32_t before = mUse[b].fetch_add(1, std::memory_order_acquire);
     bool delivered = false;
     if ((before & kWriting) == 0 &&
-        mGeneration[b].load(std::memory_order_relaxed) == static_cast<std::uint32_t>(wanted >> 32) &&
+        mGeneration[b].load(std::memory_order_relaxed) ==
+            static_cast<std::uint32_t>(wanted >> 32) &&
         mPending[row].compare_exchange_strong(wanted, 0, std::memory_order_acq_rel)) {
       deliver(mRecords[b], mCount[b].load(std::memory_order_relaxed));
       delivered = true;

@@ -21,8 +21,8 @@ CPluginBase* createControl(int inputs, int outputs) {
   return new (std::nothrow) CPlugin(inputs, outputs);
 }
 
-CEditorView* createControlEditor(PluginVST* adapter, CPluginBase* plugin, void* instance,
-                                 int width, int height) {
+CEditorView* createControlEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
+                                 int height) {
   return new CGUIEditor(adapter, plugin, instance, width, height);
 }
 
@@ -218,19 +218,21 @@ CHostedPlugin* CPlugin::rowPlugin(int r) {
 
 // ---- instance messages
 
-bool CPlugin::routePut(void* message) { return mRegistry.routePut(message); }
-bool CPlugin::routeGet(void* message) { return mRegistry.routeGet(message); }
-bool CPlugin::answerGet(void* message) { return mRegistry.answerGet(message); }
+bool CPlugin::routePut(void* message) {
+  return mRegistry.routePut(message);
+}
+bool CPlugin::routeGet(void* message) {
+  return mRegistry.routeGet(message);
+}
+bool CPlugin::answerGet(void* message) {
+  return mRegistry.answerGet(message);
+}
 
 bool CPlugin::acceptPut(void* message) {
   switch (mRegistry.acceptPut(message)) {
-    case PutResult::kRefused:
-      return false;
-    case PutResult::kAccepted:
-      return true;
-    case PutResult::kLinkTableTaken:
-      refreshLinks();
-      return true;
+    case PutResult::kRefused: return false;
+    case PutResult::kAccepted: return true;
+    case PutResult::kLinkTableTaken: refreshLinks(); return true;
     case PutResult::kRenumbered:
       mapClientRows();
       setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false, false);

@@ -81,8 +81,7 @@ class CPlugin : public CPluginBase {
   // UI thread; slot moves and switches also come from the MIDI map on the audio thread.
   void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
   // Host indices only: stores the value without acting on it, then tells the host (automation).
-  void setParameterValue(int index, float value, int mode, bool raw,
-                         bool storeInProgram) override;
+  void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
   void showParameter(int index, float value) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }

@@ -154,8 +154,7 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
     for (int slot = 0; slot < kSlotsPerRow; ++slot) {
       const int k = SlotOf(r, slot);
       if (loaded[r] && saved.slotAssigned[slot]) {
-        setParameter(SlotTarget(k), static_cast<float>(saved.slotParam[slot] + 1), 0, false,
-                     false);
+        setParameter(SlotTarget(k), static_cast<float>(saved.slotParam[slot] + 1), 0, false, false);
       }
       mRows[r].slots[slot].value.set(saved.slotValue[slot]);
     }
@@ -176,8 +175,7 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
   }
   for (int r = 0; r < kRows; ++r) {
     setParameter(BypassMidiOn(r), kOff, 0, false, false);
-    setParameter(BypassMidiChannel(r), static_cast<float>(s.bypassMidiChannel[r]), 0, false,
-                 false);
+    setParameter(BypassMidiChannel(r), static_cast<float>(s.bypassMidiChannel[r]), 0, false, false);
     setParameter(BypassMidiCC(r), static_cast<float>(s.bypassMidiCC[r]), 0, false, false);
     setParameter(BypassLearn(r), static_cast<float>(s.bypassLearn[r]), 0, false, false);
     setParameter(BypassMidiOn(r), static_cast<float>(s.bypassMidiOn[r]), 0, false, false);

@@ -89,9 +89,13 @@ void run(benchmark::State& state, const char* fixture) {
 }
 
 // A trivial gain: the routing's cost shows almost alone.
-void BM_RoutingTrivialGain(benchmark::State& state) { run(state, "fx_gain"); }
+void BM_RoutingTrivialGain(benchmark::State& state) {
+  run(state, "fx_gain");
+}
 // A biquad cascade of realistic cost.
-void BM_RoutingFilter(benchmark::State& state) { run(state, "ctl_filter"); }
+void BM_RoutingFilter(benchmark::State& state) {
+  run(state, "ctl_filter");
+}
 
 BENCHMARK(BM_RoutingTrivialGain)->Arg(32)->Arg(64)->Arg(256)->Arg(512)->Arg(4096);
 BENCHMARK(BM_RoutingFilter)->Arg(32)->Arg(64)->Arg(256)->Arg(512)->Arg(4096);

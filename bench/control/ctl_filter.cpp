@@ -78,5 +78,7 @@ class CFilter : public CFixture {
 }  // namespace
 }  // namespace fixtures
 
-VST_ENTRY_POINT { return fixtures::createFixture<fixtures::CFilter>(host); }
+VST_ENTRY_POINT {
+  return fixtures::createFixture<fixtures::CFilter>(host);
+}
 VST_MAIN_ALIAS()

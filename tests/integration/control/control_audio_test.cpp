@@ -29,9 +29,10 @@ void expectDelayed(const Audio& out, const Audio& in, float factor, const char* 
   const int frames = static_cast<int>(in.data[0].size());
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < frames; ++i)
-      ASSERT_NEAR(out.data[c][i],
-                  i < fixtures::kDelayLatency ? 0.0f : factor * in.data[c][i - fixtures::kDelayLatency],
-                  1e-6)
+      ASSERT_NEAR(
+          out.data[c][i],
+          i < fixtures::kDelayLatency ? 0.0f : factor * in.data[c][i - fixtures::kDelayLatency],
+          1e-6)
           << what << " ch " << c << " @" << i;
 }
 

@@ -207,8 +207,8 @@ TEST_F(ControlHost, ControllerSevenDrivesASlotOverItsRangeAndCurve) {
     int curvePosition;
     int value;
     float expected;
-  } cases[] = {{6, 127, 0.6f}, {6, 0, 0.2f},
-               {3, 64, 0.2f + 0.4f * (64.0f / 127.0f) * (64.0f / 127.0f)}};
+  } cases[] = {
+      {6, 127, 0.6f}, {6, 0, 0.2f}, {3, 64, 0.2f + 0.4f * (64.0f / 127.0f) * (64.0f / 127.0f)}};
   for (const auto& k : cases) {
     c.set(SlotCurve(0), static_cast<float>(k.curvePosition));
     midi({event(0xB3, 7, k.value)});

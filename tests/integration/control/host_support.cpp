@@ -27,9 +27,15 @@ std::vector<CPluginBase*> publishedControls() {
 
 }  // namespace
 
-void Control::set(int index, float value) { object->setParameter(index, value, 0, false, false); }
-float Control::get(int index) { return object->getParameter(index, false); }
-Bytes Control::chunk() { return host->getChunk(true); }
+void Control::set(int index, float value) {
+  host->setParameter(index, value);
+}
+float Control::get(int index) {
+  return host->getParameter(index);
+}
+Bytes Control::chunk() {
+  return host->getChunk(true);
+}
 vst::intptr Control::restore(const Bytes& bytes) {
   return host->dispatch(vst::effSetChunk, 1, static_cast<vst::intptr>(bytes.size()),
                         const_cast<std::uint8_t*>(bytes.data()));
@@ -89,14 +95,17 @@ vst::AEffect* fixtureInstance(const char* fixture, int index) {
   return effect;
 }
 
-vst::intptr command(vst::AEffect* effect, vst::int32 cmd, vst::intptr value, void* ptr,
-                    float opt) {
+vst::intptr command(vst::AEffect* effect, vst::int32 cmd, vst::intptr value, void* ptr, float opt) {
   if (!effect) return 0;
   return effect->dispatcher(effect, vst::effVendorSpecific, cmd, value, ptr, opt);
 }
 
-bool clientLinked(int n) { return hub().clientLinked(n); }
-int clientOwner(int n) { return hub().clientOwner(n); }
+bool clientLinked(int n) {
+  return hub().clientLinked(n);
+}
+int clientOwner(int n) {
+  return hub().clientOwner(n);
+}
 
 Audio::Audio(int channels, int frames, float fill)
     : data(static_cast<std::size_t>(channels),
@@ -108,8 +117,8 @@ Audio signal(int channels, int frames, int offset) {
   Audio a(channels, frames);
   for (int c = 0; c < channels; ++c)
     for (int i = 0; i < frames; ++i)
-      a.data[c][i] = 0.5f * std::sin(0.013f * static_cast<float>(i + offset) *
-                                     static_cast<float>(c + 1));
+      a.data[c][i] =
+          0.5f * std::sin(0.013f * static_cast<float>(i + offset) * static_cast<float>(c + 1));
   return a;
 }
 

@@ -20,8 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct Control {
   std::unique_ptr<hostkit::CPlugin> host;
   CPluginBase* object = nullptr;
-  // Engine indices are not the host's to write; the Control's peers (Clients, the editor) reach
-  // them through the object, as done here.
+  // Any index through the host's setParameter and getParameter, the engine's included (the
+  // host links a row through 112 + row).
   void set(int index, float value);
   float get(int index);
   Bytes chunk();

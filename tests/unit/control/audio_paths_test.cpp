@@ -69,9 +69,12 @@ TEST_F(AudioTest, ClientBlockPassesThroughWhenNoRowProcessesIt) {
     bool loaded;
     int client;
   } cases[] = {
-      {"bypass 0.51", 0.51f, 0.0f, true, 4},    {"row on the Control's track", 0.0f, 1.0f, true, 4},
-      {"row without plug-in", 0.0f, 0.0f, false, 4}, {"number no row links", 0.0f, 0.0f, true, 3},
-      {"number out of range", 0.0f, 0.0f, true, 200}, {"negative number", 0.0f, 0.0f, true, -1},
+      {"bypass 0.51", 0.51f, 0.0f, true, 4},
+      {"row on the Control's track", 0.0f, 1.0f, true, 4},
+      {"row without plug-in", 0.0f, 0.0f, false, 4},
+      {"number no row links", 0.0f, 0.0f, true, 3},
+      {"number out of range", 0.0f, 0.0f, true, 200},
+      {"negative number", 0.0f, 0.0f, true, -1},
   };
   const Block in = ctltest::signalBlock(2, kFrames);
   for (const auto& c : cases) {
@@ -104,7 +107,8 @@ TEST_F(AudioTest, BlockLongerThanThePlugInWasPreparedForGoesInPieces) {
   // Continuous across the pieces: the input again, fixtures::kDelayLatency frames late.
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 600; ++i)
-      ASSERT_EQ(out.data[c][i], i < fixtures::kDelayLatency ? 0.0f : in.data[c][i - fixtures::kDelayLatency])
+      ASSERT_EQ(out.data[c][i],
+                i < fixtures::kDelayLatency ? 0.0f : in.data[c][i - fixtures::kDelayLatency])
           << c << "@" << i;
   client(2, in, 256);
   EXPECT_EQ(ctltest::fixtureCommand(delay, fixtures::kCmdProcessCalls), 4);
@@ -182,9 +186,9 @@ TEST_F(AudioTest, SerialRowsHearThePreviousRowsOutput) {
   const Block out = own(in, 1024);
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 1024; ++i)
-      ASSERT_NEAR(out.data[c][i],
-                  i < fixtures::kDelayLatency ? 0.0f : 0.5f * in.data[c][i - fixtures::kDelayLatency],
-                  1e-6)
+      ASSERT_NEAR(
+          out.data[c][i],
+          i < fixtures::kDelayLatency ? 0.0f : 0.5f * in.data[c][i - fixtures::kDelayLatency], 1e-6)
           << c << "@" << i;
 }
 
@@ -237,8 +241,8 @@ TEST_F(AudioTest, HostProcessingInPlaceGetsTheSameResult) {
   const Block original = mono;
   Block second(1, kFrames);
   float* outs[2] = {mono.ptrs()[0], second.ptrs()[0]};
-  control->processAudio(mono.raw(), reinterpret_cast<void**>(outs), 1, 2, kFrames,
-                        kFormatFloat32, 0);
+  control->processAudio(mono.raw(), reinterpret_cast<void**>(outs), 1, 2, kFrames, kFormatFloat32,
+                        0);
   for (int i = 0; i < kFrames; ++i) {
     ASSERT_NEAR(mono.data[0][i], 0.5f * original.data[0][i], 1e-6) << i;
     ASSERT_NEAR(second.data[0][i], 0.5f * original.data[0][i], 1e-6) << i;

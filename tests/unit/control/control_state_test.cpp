@@ -1,9 +1,10 @@
+#include "control/control_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "control/control_state.h"
 #include "framework/byte_layout.h"
 
 namespace {
@@ -30,9 +31,8 @@ std::vector<std::uint8_t> chunkOf(ControlSnapshot state,
                                   const std::vector<std::vector<std::uint8_t>>& blocks) {
   std::int32_t total = static_cast<std::int32_t>(kControlStateSize);
   for (int r = 0; r < control::kRows; ++r) {
-    state.rowBlockSize[r] = r < static_cast<int>(blocks.size())
-                                ? static_cast<std::int32_t>(blocks[r].size())
-                                : 0;
+    state.rowBlockSize[r] =
+        r < static_cast<int>(blocks.size()) ? static_cast<std::int32_t>(blocks[r].size()) : 0;
     total += state.rowBlockSize[r];
   }
   state.totalSize = total;
@@ -97,17 +97,28 @@ TEST(ControlState, FieldsLandAtTheirOffsets) {
   const struct {
     std::size_t at;
     std::int32_t value;
-  } words[] = {{off::kControlNumber, 3},      {off::kTotalSize, 51104},
-               {off::kLinks + 4, 5},          {row1 + off::kLoaded, 1},
-               {row1 + off::kBypassed, 1},    {row1 + off::kSlotAssigned + 8, 1},
-               {row1 + off::kSlotParam + 8, 7}, {off::kPage, 2},
-               {off::kRowOnControl + 16, 1},  {off::kRowMidiSource + 4, 2},
-               {off::kRowMidiChannel + 4, 16}, {off::kSlotMidiOn + 40, 1},
-               {off::kSlotLearn + 44, 1},     {off::kSlotMidiChannel + 40, 3},
-               {off::kSlotMidiCC + 40, 128},  {off::kSlotCurve + 40, 3},
-               {off::kBypassMidiOn + 28, 1},  {off::kBypassLearn + 24, 1},
-               {off::kBypassMidiChannel + 28, 9}, {off::kBypassMidiCC + 28, 64},
-               {off::kParallelMode, 1},       {off::kRowHasChunk + 4, 1},
+  } words[] = {{off::kControlNumber, 3},
+               {off::kTotalSize, 51104},
+               {off::kLinks + 4, 5},
+               {row1 + off::kLoaded, 1},
+               {row1 + off::kBypassed, 1},
+               {row1 + off::kSlotAssigned + 8, 1},
+               {row1 + off::kSlotParam + 8, 7},
+               {off::kPage, 2},
+               {off::kRowOnControl + 16, 1},
+               {off::kRowMidiSource + 4, 2},
+               {off::kRowMidiChannel + 4, 16},
+               {off::kSlotMidiOn + 40, 1},
+               {off::kSlotLearn + 44, 1},
+               {off::kSlotMidiChannel + 40, 3},
+               {off::kSlotMidiCC + 40, 128},
+               {off::kSlotCurve + 40, 3},
+               {off::kBypassMidiOn + 28, 1},
+               {off::kBypassLearn + 24, 1},
+               {off::kBypassMidiChannel + 28, 9},
+               {off::kBypassMidiCC + 28, 64},
+               {off::kParallelMode, 1},
+               {off::kRowHasChunk + 4, 1},
                {off::kRowBlockSize + 4, 1000}};
   for (const auto& w : words) EXPECT_EQ(wordAt(chunk, w.at), w.value) << "offset " << w.at;
   EXPECT_EQ(floatAt(chunk, row1 + off::kSlotValue + 8), 0.25f);
@@ -154,7 +165,8 @@ TEST(ControlState, ChunkFromTheOtherByteOrderIsTurnedRound) {
 }
 
 TEST(ControlState, DamagedChunksAreRefusedAndLeaveTheOutputAlone) {
-  const std::vector<std::uint8_t> good = chunkOf(busySnapshot(), {{}, std::vector<std::uint8_t>(1000, 7)});
+  const std::vector<std::uint8_t> good =
+      chunkOf(busySnapshot(), {{}, std::vector<std::uint8_t>(1000, 7)});
   const struct {
     const char* what;
     std::size_t at;
@@ -185,7 +197,8 @@ TEST(ControlState, DamagedChunksAreRefusedAndLeaveTheOutputAlone) {
 }
 
 TEST(ControlState, EveryTruncationIsRefused) {
-  const std::vector<std::uint8_t> good = chunkOf(busySnapshot(), {{}, std::vector<std::uint8_t>(1000, 7)});
+  const std::vector<std::uint8_t> good =
+      chunkOf(busySnapshot(), {{}, std::vector<std::uint8_t>(1000, 7)});
   for (std::size_t n = 1; n < good.size(); ++n) {
     DecodedControlChunk d;
     ASSERT_NE(control::decodeControlChunk(good.data(), static_cast<std::int64_t>(n), &d),

@@ -1,9 +1,10 @@
+#include "control/midi_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "control/midi_map.h"
 #include "framework/plugin_base.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST(MidiMapCurve, ExponentsOfTheCurveMenuAreTheSinglePrecisionValues) {
   const struct {
     int position;
     float exponent;
-  } cases[] = {{0, 3.0f},        {1, 2.6666667f}, {2, 2.3333335f}, {3, 2.0f},
-               {4, 1.6666667f},  {5, 1.3333334f}, {6, 1.0f},       {7, 0.75f},
+  } cases[] = {{0, 3.0f},        {1, 2.6666667f}, {2, 2.3333335f},   {3, 2.0f},
+               {4, 1.6666667f},  {5, 1.3333334f}, {6, 1.0f},         {7, 0.75f},
                {8, 0.59999996f}, {9, 0.5f},       {10, 0.42857143f}, {11, 0.375f},
                {12, 0.33333331f}};
   for (const auto& c : cases)

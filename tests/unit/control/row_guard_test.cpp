@@ -1,5 +1,7 @@
 // The row guard and the MIDI store: the two things that keep the Control's threads apart
 // without a lock.
+#include "control/row_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "control/midi_store.h"
-#include "control/row_guard.h"
 
 namespace {
 

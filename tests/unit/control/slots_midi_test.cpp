@@ -108,7 +108,10 @@ TEST_F(SlotTest, TextsComeFromTheHostedParameter) {
     int row, slot;
     const char* display;
     const char* label;
-  } cases[] = {{0, 0, "1.400", "x"}, {0, 1, "-", ""}, {8, 0, "???", "???"}, {0, 8, "???", "???"},
+  } cases[] = {{0, 0, "1.400", "x"},
+               {0, 1, "-", ""},
+               {8, 0, "???", "???"},
+               {0, 8, "???", "???"},
                {-1, 0, "???", "???"}};
   for (const auto& c : cases) {
     char display[CHostedPlugin::kParamTextSize] = "junk";

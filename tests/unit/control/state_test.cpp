@@ -31,9 +31,13 @@ float floatAt(const Bytes& b, std::size_t at) {
   return v;
 }
 
-std::size_t rowAt(int r) { return off::kRowRecords + kRowRecordSize * static_cast<std::size_t>(r); }
+std::size_t rowAt(int r) {
+  return off::kRowRecords + kRowRecordSize * static_cast<std::size_t>(r);
+}
 
-void set(CPlugin& c, int index, float value) { c.setParameter(index, value, 0, false, false); }
+void set(CPlugin& c, int index, float value) {
+  c.setParameter(index, value, 0, false, false);
+}
 
 int restore(CPlugin& c, const Bytes& chunk, std::size_t size) {
   return c.setChunk(chunk.data(), static_cast<int>(size), false);
@@ -194,9 +198,12 @@ TEST(ControlChunk, DamagedFramingIsRefusedWhole) {
     const char* what;
     std::size_t at;
     std::int32_t value;
-  } cases[] = {{"magic", 8, 0x4c756d6f},          {"version", 12, 0x20000},
-               {"fixed size", 4, 50100},          {"total", off::kTotalSize, 50104},
-               {"row size", off::kRowBlockSize + 4, 44}, {"byte order", 0, 7}};
+  } cases[] = {{"magic", 8, 0x4c756d6f},
+               {"version", 12, 0x20000},
+               {"fixed size", 4, 50100},
+               {"total", off::kTotalSize, 50104},
+               {"row size", off::kRowBlockSize + 4, 44},
+               {"byte order", 0, 7}};
   for (const auto& c : cases) {
     Bytes bad = saved;
     std::memcpy(bad.data() + c.at, &c.value, 4);

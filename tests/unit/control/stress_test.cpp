@@ -103,9 +103,7 @@ TEST(ControlStress, RowsChangeWhileClientsAndTheTrackProcess) {
   for (int n = 0; n < kChanges; ++n) {
     const int r = n % 4;
     switch (n % 5) {
-      case 0:
-        loadHalfGain(r);
-        break;
+      case 0: loadHalfGain(r); break;
       case 1:
         control.unloadRow(r);
         loadHalfGain(r);
@@ -116,8 +114,8 @@ TEST(ControlStress, RowsChangeWhileClientsAndTheTrackProcess) {
       case 3:
         // Relinking waits for the Client to be out of its call.
         control.setParameter(RowClient(0), 0.0f, 0, false, false);
-        control.setParameter(RowClient(0), static_cast<float>(clients[0]->number() + 1), 0,
-                             false, false);
+        control.setParameter(RowClient(0), static_cast<float>(clients[0]->number() + 1), 0, false,
+                             false);
         break;
       case 4:
         control.setParameter(Bypass(1), (n / 5) % 2 ? 1.0f : 0.0f, 0, false, false);

@@ -9,7 +9,9 @@
 
 namespace ctltest {
 
-std::string fixturePath(const char* baseName) { return hostkit::libraryPath(baseName); }
+std::string fixturePath(const char* baseName) {
+  return hostkit::libraryPath(baseName);
+}
 
 CHubBinding& hub() {
   static CHubBinding* binding = [] {
@@ -20,8 +22,8 @@ CHubBinding& hub() {
   return *binding;
 }
 
-vst::intptr fixtureCommand(CHostedPlugin* plugin, vst::int32 command, vst::intptr value,
-                           void* ptr, float opt) {
+vst::intptr fixtureCommand(CHostedPlugin* plugin, vst::int32 command, vst::intptr value, void* ptr,
+                           float opt) {
   vst::AEffect* effect = plugin ? plugin->GetEffect() : nullptr;
   if (!effect) return 0;
   return effect->dispatcher(effect, vst::effVendorSpecific, command, value, ptr, opt);
@@ -37,8 +39,12 @@ int CShowingControl::timesShown(int index, float* last) const {
   return times;
 }
 
-CTestClient::CTestClient() : mRegistry(this, InstanceKind::kClient) { mRegistry.open(); }
-CTestClient::~CTestClient() { mRegistry.close(); }
+CTestClient::CTestClient() : mRegistry(this, InstanceKind::kClient) {
+  mRegistry.open();
+}
+CTestClient::~CTestClient() {
+  mRegistry.close();
+}
 
 bool CTestClient::runBlock(float** in, float** out, int channels, int frames) {
   const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
