@@ -48,6 +48,7 @@ void CPlugin::setEngineParameter(int index, float value) {
   } else if ((i = indexIn(index, RowMidiChannel(0), kRows)) >= 0) {
     const std::int32_t channel = integerOf(value);
     mRows[i].midiChannel.set(channel > 16 ? 0 : channel);
+    applyMidiChannel(i);
     showParameter(index, value);
   } else if (index == Page) {
     mPage.set(integerOf(value));

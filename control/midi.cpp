@@ -75,6 +75,15 @@ void CPlugin::setMidiSetting(int index, float value) {
   showParameter(index, value);
 }
 
+void CPlugin::applyMidiChannel(int r) {
+  // The row's plug-in hears only its channel (0: every channel). The filter is the plug-in
+  // object's own state, so it changes while nobody runs the row.
+  const std::int32_t channel = mRows[r].midiChannel.get();
+  CRowClosed closed(mRows[r].guard);
+  mRows[r].plugin->SetMidiChannelFilter(
+      static_cast<std::uint8_t>(channel >= 1 && channel <= 16 ? channel : 0));
+}
+
 void CPlugin::learnMidiController(int target, int channel, int controller) {
   if (target >= 0 && target < kSlots) {
     setParameter(SlotMidiChannel(target), static_cast<float>(channel), 0, false, false);

@@ -246,6 +246,8 @@ class CPlugin : public CPluginBase {
   void setMidiSetting(int index, float value);
   // Hands the row its pending MIDI; called by whichever thread is about to run the row.
   void deliverRowMidi(int r) LUMO_REALTIME;
+  // UI thread: RowMidiChannel becomes the row's plug-in's channel filter.
+  void applyMidiChannel(int r);
 
   // ---- audio_paths.cpp
   void processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,

@@ -337,6 +337,18 @@ TEST_F(RowMidiTest, RowTakesOnlyTheMidiOfItsSource) {
   EXPECT_EQ(ctltest::fixtureCommand(recorder, fixtures::kCmdEventCalls), 0);
 }
 
+TEST_F(RowMidiTest, RowHearsOnlyItsMidiChannel) {
+  set(RowClient(0), 1.0f);
+  set(RowMidiSource(0), 1.0f);
+  set(RowMidiChannel(0), 2.0f);
+  const MidiEventRecord events[] = {{0, 0x90, 60, 100, 4}, {1, 0x90, 62, 100, 8}};
+  control->handleMidiBlock(events, 2);
+  EXPECT_EQ(markers(client(0, in, 64)), std::vector<int>{8}) << "MIDI channel 2 only";
+  set(RowMidiChannel(0), 0.0f);
+  control->handleMidiBlock(events, 2);
+  EXPECT_EQ(markers(client(0, in, 64)), (std::vector<int>{4, 8})) << "every channel";
+}
+
 TEST_F(RowMidiTest, SuspendAndLoadingForgetPendingMidi) {
   set(RowClient(0), 1.0f);
   set(RowMidiSource(0), 1.0f);
