@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "control/engine_index.h"
@@ -159,6 +162,56 @@ TEST_F(ControlHost, RowWhosePlugInFileIsMissingKeepsItsPathAndBlock) {
   const Bytes chunk = chunkOf(s, {{}, floats({0.1f, 0.2f, 0.3f})});
   ASSERT_EQ(c.restore(chunk), 1);
   EXPECT_EQ(c.chunk(), chunk);
+}
+
+// ---- what the host does to the Control reaches every row
+
+void setJournal(const char* path) {
+#if defined(_WIN32)
+  _putenv_s(fixtures::kJournalVariable, path ? path : "");
+#else
+  if (path) {
+    setenv(fixtures::kJournalVariable, path, 1);
+  } else {
+    unsetenv(fixtures::kJournalVariable);
+  }
+#endif
+}
+
+int journalCount(const std::string& path, const std::string& line) {
+  int count = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char text[1024];
+    while (std::fgets(text, sizeof text, f)) {
+      std::string l(text);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      if (l == line) ++count;
+    }
+    std::fclose(f);
+  }
+  return count;
+}
+
+TEST_F(ControlHost, SampleRateBlockSizeAndSwitchingReachEveryRow) {
+  const std::string journal = hostkit::binDir() + "control_rows_journal.txt";
+  std::remove(journal.c_str());
+  setJournal(journal.c_str());
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 1, "fx_midirec");
+  hostFixture(s, 5, "fx_midirec");
+  ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
+  const int suspends = journalCount(journal, "fx_midirec suspend");
+  const int resumes = journalCount(journal, "fx_midirec resume");
+  c.host->dispatch(vst::effMainsChanged, 0, 0);
+  c.host->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 96000.0f);
+  c.host->dispatch(vst::effSetBlockSize, 0, 64);
+  c.host->dispatch(vst::effMainsChanged, 0, 1);
+  setJournal(nullptr);
+  EXPECT_EQ(journalCount(journal, "fx_midirec suspend") - suspends, 2);
+  EXPECT_EQ(journalCount(journal, "fx_midirec resume") - resumes, 2);
+  EXPECT_EQ(journalCount(journal, "fx_midirec rate 96000"), 2);
+  EXPECT_EQ(journalCount(journal, "fx_midirec block 64"), 2);
+  std::remove(journal.c_str());
 }
 
 // ---- slots and their automation
