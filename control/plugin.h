@@ -17,6 +17,8 @@
 //   midi.cpp             the MIDI settings, learning, the Control's and the Clients' MIDI
 //   audio_paths.cpp      own-track processing and the services Clients call
 //   state.cpp            the state chunk, written and restored
+// with row_guard.h (keeping audio threads out of a row that changes), midi_store.h (the MIDI
+// rows have yet to receive), midi_map.h, control_state.h (the saved layout) and engine_index.h.
 //
 // Threads: the host's user-interface thread drives settings, rows, chunks, suspend and resume;
 // the Control's audio thread runs processAudio and handleMidiBlock; each linked Client's audio
