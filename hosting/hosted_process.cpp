@@ -131,6 +131,16 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
   OutputAdaptation adaptation = OutputAdaptation::kNone;
   if (inputCount != mProcessingInputs || outputCount != mProcessingOutputs) {
     if (inputCount == 1 && mProcessingInputs == 2) {
+      // One channel feeds both inputs. Processed in place, the effect would read its second
+      // input after writing its first output over it: it reads a copy then.
+      float* shared = in[firstIn];
+      for (std::int32_t i = 0; i < outputCount; ++i) {
+        if (outputs[i] == shared) {
+          std::memcpy(mix, shared, static_cast<std::size_t>(frames) * sizeof(float));
+          in[firstIn] = mix;
+          break;
+        }
+      }
       in[firstIn + 1] = in[firstIn];
     } else if (inputCount == 2 && mProcessingInputs == 1) {
       // Mixed into our own buffer: the caller's inputs may feed other rows after this one.

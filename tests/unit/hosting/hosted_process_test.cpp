@@ -143,6 +143,21 @@ TEST(HostedProcess, InPlaceBuffersAreProcessed) {
   }
 }
 
+TEST(HostedProcess, OneChannelInPlaceFeedsBothInputsOfAStereoPlugin) {
+  // The effect writes its first output before it reads its second input: both inputs must
+  // still read the block as it came, not what the effect already wrote over it.
+  auto plugin = loaded("fx_gain");
+  plugin->SetParameter(0, 0.25f);  // factor 0.5
+  for (int outputs : {1, 2}) {
+    Block io(2, 256, true);
+    const Block original(2, 256, true);
+    plugin->Process(io.pointers.data(), io.pointers.data(), 1, outputs, 256);
+    for (int c = 0; c < outputs; ++c)
+      for (int i = 0; i < 256; ++i)
+        ASSERT_FLOAT_EQ(io.data[c][i], original.data[0][i] * 0.5f) << outputs << " " << c;
+  }
+}
+
 TEST(HostedProcess, MissingBuffersReadSilence) {
   auto plugin = loaded("fx_gain");
   Block out(2, 128, false);
