@@ -94,7 +94,7 @@ void BM_RoutingTrivialGain(benchmark::State& state) {
 }
 // A biquad cascade of realistic cost.
 void BM_RoutingFilter(benchmark::State& state) {
-  run(state, "ctl_filter");
+  run(state, "fx_filter");
 }
 
 BENCHMARK(BM_RoutingTrivialGain)->Arg(32)->Arg(64)->Arg(256)->Arg(512)->Arg(4096);

@@ -169,14 +169,14 @@ TEST(ControlSession, RestoredSessionSoundsTheSameSampleForSample) {
     ControlSnapshot s = ControlSnapshot::initial();
     hostFixture(s, 0, "fx_delay");
     hostFixture(s, 1, "fx_chunks");
-    hostFixture(s, 4, "ctl_params12");
+    hostFixture(s, 4, "fx_params12");
     s.rowOnControl[0] = 1;
     s.rowOnControl[1] = 1;
     ASSERT_EQ(a.restore(chunkOf(s, {})), 1);
     a.set(SlotTarget(SlotOf(1, 0)), 1.0f);
     a.host->setParameter(SlotParam(SlotOf(1, 0)), 0.3f);  // fx_chunks: gain 0.6
     a.set(SlotTarget(SlotOf(4, 0)), 1.0f);
-    a.host->setParameter(SlotParam(SlotOf(4, 0)), 0.9f);  // ctl_params12: gain 1.8
+    a.host->setParameter(SlotParam(SlotOf(4, 0)), 0.9f);  // fx_params12: gain 1.8
     a.set(RowClient(4), 11.0f);
     saved = a.chunk();
     render(a, &ownA, &clientA);

@@ -85,7 +85,7 @@ TEST_F(ControlHost, ChunkSizesFollowTheRowsPlugIns) {
       << "the plug-in's bytes follow the fixed block directly";
 
   s = ControlSnapshot::initial();
-  hostFixture(s, 6, "ctl_params12");
+  hostFixture(s, 6, "fx_params12");
   ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
   const Bytes values = c.chunk();
   ASSERT_EQ(values.size(), 50104u + 48u);
@@ -98,7 +98,7 @@ Bytes buildSession(Control& c) {
   ControlSnapshot s = ControlSnapshot::initial();
   hostFixture(s, 0, "fx_gain");
   hostFixture(s, 2, "fx_chunks");
-  hostFixture(s, 3, "ctl_params12");
+  hostFixture(s, 3, "fx_params12");
   s.rowOnControl[0] = 1;
   s.rowOnControl[2] = 1;
   s.rowMidiSource[3] = 2;

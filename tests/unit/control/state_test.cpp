@@ -47,7 +47,7 @@ int restore(CPlugin& c, const Bytes& chunk, std::size_t size) {
 void buildBusySetUp(CPlugin& c) {
   ASSERT_EQ(c.loadRow(0, ctltest::fixturePath("fx_gain").c_str(), false), kHostedOk);
   ASSERT_EQ(c.loadRow(2, ctltest::fixturePath("fx_chunks").c_str(), false), kHostedOk);
-  ASSERT_EQ(c.loadRow(5, ctltest::fixturePath("ctl_params12").c_str(), false), kHostedOk);
+  ASSERT_EQ(c.loadRow(5, ctltest::fixturePath("fx_params12").c_str(), false), kHostedOk);
   c.rowPlugin(0)->SetParameter(0, 0.3f);
   c.rowPlugin(2)->SetParameter(0, 0.8f);
   c.rowPlugin(5)->SetParameter(11, 0.125f);
@@ -105,7 +105,7 @@ TEST(ControlChunk, PlugInWithItsOwnChunkFollowsTheFixedBlock) {
 
 TEST(ControlChunk, PlugInWithoutAChunkContributesItsParameterValues) {
   CShowingControl c;
-  ASSERT_EQ(c.loadRow(4, ctltest::fixturePath("ctl_params12").c_str(), false), kHostedOk);
+  ASSERT_EQ(c.loadRow(4, ctltest::fixturePath("fx_params12").c_str(), false), kHostedOk);
   const Bytes chunk = ctltest::chunkOf(c);
   ASSERT_EQ(chunk.size(), kControlStateSize + 48);
   EXPECT_EQ(wordAt(chunk, off::kRowBlockSize + 16), 48);
@@ -190,7 +190,7 @@ TEST(ControlChunk, EveryTruncationIsRefusedAndChangesNothing) {
 
 TEST(ControlChunk, DamagedFramingIsRefusedWhole) {
   CShowingControl first;
-  ASSERT_EQ(first.loadRow(1, ctltest::fixturePath("ctl_params12").c_str(), false), kHostedOk);
+  ASSERT_EQ(first.loadRow(1, ctltest::fixturePath("fx_params12").c_str(), false), kHostedOk);
   const Bytes saved = ctltest::chunkOf(first);
   CShowingControl other;
   const Bytes before = ctltest::chunkOf(other);
