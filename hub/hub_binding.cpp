@@ -36,6 +36,18 @@ bool CHubBinding::loadFrom(const std::string& path, const char* caption, const c
     HubRecord query{};
     if (entry(HubVersion, 0, query).w2 != kHubVersionValue) entry = nullptr;
   }
+  HubShared* shared = nullptr;
+  if (entry) {
+    // Only a hub that knows the command fills w0 and w9; one that does not returns the
+    // record as it went, with both still 0.
+    HubRecord query{};
+    query.w2 = kHubSharedLayout;
+    const HubRecord answer = entry(HubSharedCells, 0, query);
+    if (answer.w0 == kHubSharedMagic && answer.w2 == kHubSharedLayout && answer.w9 != 0) {
+      shared = reinterpret_cast<HubShared*>(answer.w9);
+      if (!shared->matchesThisBuild()) shared = nullptr;
+    }
+  }
   if (!entry) {
     platform::freeLibrary(library);
     framework::reportError(framework::kErrorLibraryMissing, caption, failingText);
@@ -43,11 +55,13 @@ bool CHubBinding::loadFrom(const std::string& path, const char* caption, const c
   }
   mLibrary = library;
   mEntry = entry;
+  mShared = shared;
   mPath = path;
   return true;
 }
 
 void CHubBinding::release() {
+  mShared = nullptr;
   mEntry = nullptr;
   platform::freeLibrary(mLibrary);
   mLibrary = nullptr;
@@ -78,6 +92,18 @@ HubRecord numberRecord(std::int32_t number) LUMO_REALTIME {
   return r;
 }
 
+// A flag of the shared cells, with the orderings of the hub's own commands; a number out of
+// range reads 0 and is not written.
+bool readFlag(const HubClientCell* cell,
+              std::atomic<std::uint8_t> HubClientCell::*flag) LUMO_REALTIME {
+  return cell && (cell->*flag).load(std::memory_order_acquire) != 0;
+}
+
+void writeFlag(HubClientCell* cell, std::atomic<std::uint8_t> HubClientCell::*flag,
+               bool on) LUMO_REALTIME {
+  if (cell) (cell->*flag).store(on ? 1 : 0, std::memory_order_release);
+}
+
 }  // namespace
 
 int CHubBinding::version() const {
@@ -85,7 +111,9 @@ int CHubBinding::version() const {
   return mEntry ? call(HubVersion, 0, HubRecord{}).w2 : 0;
 }
 
-int CHubBinding::clientCount() const { return call(HubClientCount, 0, HubRecord{}).w3; }
+int CHubBinding::clientCount() const {
+  return call(HubClientCount, 0, HubRecord{}).w3;
+}
 
 void CHubBinding::setClientCount(int count) const {
   HubRecord r{};
@@ -93,7 +121,9 @@ void CHubBinding::setClientCount(int count) const {
   call(HubClientCount, 1, r);
 }
 
-int CHubBinding::controlCount() const { return call(HubControlCount, 0, HubRecord{}).w4; }
+int CHubBinding::controlCount() const {
+  return call(HubControlCount, 0, HubRecord{}).w4;
+}
 
 void CHubBinding::setControlCount(int count) const {
   HubRecord r{};
@@ -122,11 +152,21 @@ void CHubBinding::setControlSlotTaken(int slot, bool taken) const {
 }
 
 int CHubBinding::clientOwner(int number) const {
+  if (mShared) {
+    const HubClientCell* cell = mShared->cell(number);
+    return cell ? cell->owner.load(std::memory_order_acquire) : -1;
+  }
   if (!mEntry) return -1;
   return callRealtime(HubClientOwner, 0, slotRecord(number)).w7;
 }
 
 void CHubBinding::setClientOwner(int number, int controlNumber) const {
+  if (mShared) {
+    if (HubClientCell* cell = mShared->cell(number)) {
+      cell->owner.store(controlNumber, std::memory_order_release);
+    }
+    return;
+  }
   HubRecord r = slotRecord(number);
   r.w7 = controlNumber;
   call(HubClientOwner, 1, r);
@@ -143,42 +183,74 @@ void CHubBinding::setClientObject(int slot, CPluginBase* object) const {
 }
 
 CPluginBase* CHubBinding::controlObject(int slot) const {
+  if (mShared) {
+    const std::atomic<std::intptr_t>* cell = mShared->control(slot);
+    return cell ? reinterpret_cast<CPluginBase*>(cell->load(std::memory_order_acquire)) : nullptr;
+  }
   return reinterpret_cast<CPluginBase*>(callRealtime(HubControlObject, 0, slotRecord(slot)).w10);
 }
 
 void CHubBinding::setControlObject(int slot, CPluginBase* object) const {
+  if (mShared) {
+    if (std::atomic<std::intptr_t>* cell = mShared->control(slot)) {
+      cell->store(reinterpret_cast<std::intptr_t>(object), std::memory_order_release);
+    }
+    return;
+  }
   HubRecord r = slotRecord(slot);
   r.w10 = reinterpret_cast<std::intptr_t>(object);
   call(HubControlObject, 1, r);
 }
 
-void CHubBinding::lock() const { call(HubLock, 1, HubRecord{}); }
+void CHubBinding::lock() const {
+  call(HubLock, 1, HubRecord{});
+}
 
-void CHubBinding::unlock() const { call(HubLock, 0, HubRecord{}); }
+void CHubBinding::unlock() const {
+  call(HubLock, 0, HubRecord{});
+}
 
 void CHubBinding::lockClient(int number) const {
+  if (mShared) {
+    if (HubClientCell* cell = mShared->cell(number)) cell->acquire();
+    return;
+  }
   callRealtime(HubClientLock, 1, numberRecord(number));
 }
 
 void CHubBinding::unlockClient(int number) const {
+  if (mShared) {
+    if (HubClientCell* cell = mShared->cell(number)) cell->release();
+    return;
+  }
   callRealtime(HubClientLock, 0, numberRecord(number));
 }
 
 bool CHubBinding::clientLinked(int number) const {
+  if (mShared) return readFlag(mShared->cell(number), &HubClientCell::linked);
   return callRealtime(HubClientLinked, 0, numberRecord(number)).w8 != 0;
 }
 
 void CHubBinding::setClientLinked(int number, bool linked) const {
+  if (mShared) {
+    writeFlag(mShared->cell(number), &HubClientCell::linked, linked);
+    return;
+  }
   HubRecord r = numberRecord(number);
   r.w8 = linked ? 1 : 0;
   callRealtime(HubClientLinked, 1, r);
 }
 
 bool CHubBinding::clientBusy(int number) const {
+  if (mShared) return readFlag(mShared->cell(number), &HubClientCell::busy);
   return callRealtime(HubClientBusy, 0, numberRecord(number)).w8 != 0;
 }
 
 void CHubBinding::setClientBusy(int number, bool busy) const {
+  if (mShared) {
+    writeFlag(mShared->cell(number), &HubClientCell::busy, busy);
+    return;
+  }
   HubRecord r = numberRecord(number);
   r.w8 = busy ? 1 : 0;
   callRealtime(HubClientBusy, 1, r);

@@ -3,12 +3,19 @@
 //
 // Every wrapper is safe on an unbound object: reads answer 0 (an owner -1, an object null) and
 // writes do nothing. Slots and numbers are checked by the hub itself.
+//
+// When the hub hands out its shared cells (HubSharedCells, asked once at bind time), the
+// wrappers for owners, Control objects, the per-Client lock and the linked and busy flags work
+// on those atomics directly, and the audio path may take them through shared(). The commands
+// serve the very same cells, so bindings on either path agree. A hub that does not answer the
+// command keeps every wrapper on the entry.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "hub/hub_record.h"
+#include "hub/hub_shared.h"
 #include "platform/realtime.h"
 
 class CPluginBase;
@@ -34,6 +41,12 @@ class CHubBinding {
   void release();
   bool isLoaded() const { return mEntry != nullptr; }
   const std::string& path() const { return mPath; }
+  // Leaves the shared cells and goes through the entry for every command, as with a hub that
+  // does not hand them out. Before any other thread uses the binding.
+  void useCommandsOnly() { mShared = nullptr; }
+
+  // ---- any thread: the hub's shared cells, null when bound without them (or unbound)
+  HubShared* shared() const LUMO_REALTIME { return mShared; }
 
   // ---- any thread: the raw entry (record returned unchanged when unbound)
   HubRecord call(int command, int set, const HubRecord& record) const;
@@ -73,5 +86,6 @@ class CHubBinding {
 
   void* mLibrary = nullptr;
   HubEntry mEntry = nullptr;
+  HubShared* mShared = nullptr;
   std::string mPath;
 };

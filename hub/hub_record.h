@@ -53,6 +53,10 @@ enum HubCommand : int {
   HubClientLock = 11,       // w5 Client number; set 1 acquires, 0 releases
   HubClientLinked = 12,     // w5 Client number, w8 byte
   HubClientBusy = 13,       // w5 Client number, w8 byte
+  // Read only; w2 the layout asked for (kHubSharedLayout, hub/hub_shared.h). A hub that has
+  // that layout answers w0 kHubSharedMagic and w9 its HubShared; any other leaves the record
+  // as it was, and its users stay with the commands above.
+  HubSharedCells = 14,
 };
 
 constexpr std::int32_t kHubVersionValue = 0x10102;

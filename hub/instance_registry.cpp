@@ -25,7 +25,9 @@ class CHubLockScope {
 CInstanceRegistry::CInstanceRegistry(CPluginBase* owner, InstanceKind kind)
     : mOwner(owner), mKind(kind) {}
 
-CInstanceRegistry::~CInstanceRegistry() { close(); }
+CInstanceRegistry::~CInstanceRegistry() {
+  close();
+}
 
 const char* CInstanceRegistry::caption() const {
   return isControl() ? "Korvane: LumoControl" : "Korvane: LumoClient";
@@ -345,10 +347,8 @@ PutResult CInstanceRegistry::acceptPut(void* message) {
       platform::CLockScope own(mOwnLock);
       return mLinkTable.takeOver(message) ? PutResult::kLinkTableTaken : PutResult::kRefused;
     }
-    case hubmsg::kRenumber:
-      return renumber(message);
-    default:
-      return PutResult::kRefused;
+    case hubmsg::kRenumber: return renumber(message);
+    default: return PutResult::kRefused;
   }
 }
 
@@ -419,30 +419,91 @@ bool CInstanceRegistry::tellClientLink(int lastLink, int newLink, unsigned maxWa
   return idle;
 }
 
+namespace {
+
+// The link check's access to one Client number's cells: through the hub's commands, or on the
+// shared cells directly. Both take the same lock and flags with the same orderings.
+class CCommandCells {
+ public:
+  CCommandCells(const CHubBinding& hub, int number) LUMO_REALTIME : mHub(hub), mNumber(number) {}
+  void lock() const LUMO_REALTIME { mHub.lockClient(mNumber); }
+  void unlock() const LUMO_REALTIME { mHub.unlockClient(mNumber); }
+  bool linked() const LUMO_REALTIME { return mHub.clientLinked(mNumber); }
+  bool busy() const LUMO_REALTIME { return mHub.clientBusy(mNumber); }
+  void setBusy(bool busy) const LUMO_REALTIME { mHub.setClientBusy(mNumber, busy); }
+  int owner() const LUMO_REALTIME { return mHub.clientOwner(mNumber); }
+  CPluginBase* control(int slot) const LUMO_REALTIME { return mHub.controlObject(slot); }
+
+ private:
+  const CHubBinding& mHub;
+  const int mNumber;
+};
+
+class CSharedCells {
+ public:
+  CSharedCells(HubShared& shared, HubClientCell& cell) LUMO_REALTIME : mShared(shared),
+                                                                       mCell(cell) {}
+  void lock() const LUMO_REALTIME { mCell.acquire(); }
+  void unlock() const LUMO_REALTIME { mCell.release(); }
+  bool linked() const LUMO_REALTIME { return mCell.linked.load(std::memory_order_acquire) != 0; }
+  bool busy() const LUMO_REALTIME { return mCell.busy.load(std::memory_order_acquire) != 0; }
+  void setBusy(bool busy) const LUMO_REALTIME {
+    mCell.busy.store(busy ? 1 : 0, std::memory_order_release);
+  }
+  int owner() const LUMO_REALTIME { return mCell.owner.load(std::memory_order_acquire); }
+  // slot comes from the numbering block's Control list: 0..15.
+  CPluginBase* control(int slot) const LUMO_REALTIME {
+    return reinterpret_cast<CPluginBase*>(
+        mShared.controlObject[slot].load(std::memory_order_acquire));
+  }
+
+ private:
+  HubShared& mShared;
+  HubClientCell& mCell;
+};
+
+// Busy is taken under the Client's lock only when linked and not yet busy; a Control that is
+// not found gives it back at once.
+template <typename Cells>
+CPluginBase* linkCheck(const Cells& cells, const CNumberingBlock& numbering) LUMO_REALTIME {
+  cells.lock();
+  bool linked = cells.linked();
+  if (linked && cells.busy()) {
+    linked = false;
+  } else if (linked) {
+    cells.setBusy(true);
+  }
+  cells.unlock();
+  if (!linked) return nullptr;
+  const int slot = numbering.findControlSlot(cells.owner());
+  CPluginBase* control = slot >= 0 ? cells.control(slot) : nullptr;
+  if (!control) cells.setBusy(false);
+  return control;
+}
+
+}  // namespace
+
 CInstanceRegistry::LinkedCall CInstanceRegistry::beginLinkedCall() {
   LinkedCall call;
   if (!mRegistered.load(std::memory_order_acquire)) return call;
   const int n = mNumber.load(std::memory_order_acquire);
-  mHub.lockClient(n);
-  bool linked = mHub.clientLinked(n);
-  if (linked && mHub.clientBusy(n)) {
-    linked = false;
-  } else if (linked) {
-    mHub.setClientBusy(n, true);
+  if (HubShared* shared = mHub.shared()) {
+    HubClientCell* cell = shared->cell(n);
+    if (!cell) return call;  // the hub has no cells for it: never linked
+    call.control = linkCheck(CSharedCells(*shared, *cell), mNumbering);
+  } else {
+    call.control = linkCheck(CCommandCells(mHub, n), mNumbering);
   }
-  mHub.unlockClient(n);
-  if (!linked) return call;
-  const int slot = mNumbering.findControlSlot(mHub.clientOwner(n));
-  CPluginBase* control = slot >= 0 ? mHub.controlObject(slot) : nullptr;
-  if (!control) {
-    mHub.setClientBusy(n, false);
-    return call;
-  }
-  call.control = control;
-  call.number = n;
+  if (call.control) call.number = n;
   return call;
 }
 
 void CInstanceRegistry::endLinkedCall(const LinkedCall& call) {
-  if (call.control) mHub.setClientBusy(call.number, false);
+  if (!call.control) return;
+  if (HubShared* shared = mHub.shared()) {
+    // call.number had its cell at the check.
+    shared->client[call.number].busy.store(0, std::memory_order_release);
+  } else {
+    mHub.setClientBusy(call.number, false);
+  }
 }

@@ -1,6 +1,8 @@
 // LumoSys: the hub library. One table per loaded hub file, shared by every Control and Client
 // in the process that loads that file: counts, slot flags, Client owners, published plug-in
 // objects, the global lock, and per Client number a spin lock and the linked and busy flags.
+// The owners, the Control objects and the per-Client cells are also handed out as one fixed
+// layout (hub/hub_shared.h) for bindings that work on them directly.
 //
 // Nothing here is initialised by a call: a value written is what the next reader gets. Every
 // command checks its slot or number; out of range, a read answers 0 (an owner -1, an object
@@ -12,7 +14,7 @@
 #include <thread>
 
 #include "hub/hub_record.h"
-#include "platform/spin_lock.h"
+#include "hub/hub_shared.h"
 
 namespace {
 
@@ -39,27 +41,22 @@ class CGlobalLock {
 };
 
 struct HubState {
-  HubState() {
-    for (auto& owner : clientOwner) owner.store(-1, std::memory_order_relaxed);
-  }
-
   std::atomic<std::int32_t> clientCount{0};
   std::atomic<std::int32_t> controlCount{0};
   std::atomic<std::uint8_t> clientSlotTaken[kHubMaxClients] = {};
   std::atomic<std::uint8_t> controlSlotTaken[kHubMaxControls] = {};
-  std::atomic<std::int32_t> clientOwner[kHubMaxClients];
   std::atomic<std::intptr_t> clientObject[kHubMaxClients] = {};
-  std::atomic<std::intptr_t> controlObject[kHubMaxControls] = {};
   CGlobalLock globalLock;
-  // Per Client number, taken on audio threads: a few loads and stores are done under it.
-  platform::CSpinLock clientLock[kHubMaxClients];
-  std::atomic<std::uint8_t> clientLinked[kHubMaxClients] = {};
-  std::atomic<std::uint8_t> clientBusy[kHubMaxClients] = {};
+  // Client owners, Control objects and per Client number the spin lock, linked and busy: the
+  // table that bindings may also work on directly (HubSharedCells).
+  HubShared shared;
 };
 
 HubState gHub;
 
-bool inRange(std::int32_t index, int count) { return index >= 0 && index < count; }
+bool inRange(std::int32_t index, int count) {
+  return index >= 0 && index < count;
+}
 
 // Reads and writes of one word. Ordering: a published object or a flag is written with release
 // and read with acquire, so that what the writer did before is visible to the reader.
@@ -82,6 +79,17 @@ void accessAt(int set, std::atomic<T>* cells, int count, std::int32_t index, V& 
   }
 }
 
+// A field of a Client number's cells; out of range as accessAt.
+template <typename T, typename V>
+void accessCell(int set, HubShared& shared, std::int32_t number,
+                std::atomic<T> HubClientCell::*field, V& word, V outOfRange) {
+  if (HubClientCell* cell = shared.cell(number)) {
+    access(set, (*cell).*field, word);
+  } else if (set != 1) {
+    word = outOfRange;
+  }
+}
+
 }  // namespace
 
 // Windows exports through the module's .def file, which maps the plain name.
@@ -96,15 +104,9 @@ extern "C" LUMOSYS_EXPORT HubRecord LUMO_HUB_CALL DoLumoData(int command, int se
   if (set != 0 && set != 1) return record;
   HubState& hub = gHub;
   switch (command) {
-    case HubVersion:
-      record.w2 = kHubVersionValue;
-      break;
-    case HubClientCount:
-      access(set, hub.clientCount, record.w3);
-      break;
-    case HubControlCount:
-      access(set, hub.controlCount, record.w4);
-      break;
+    case HubVersion: record.w2 = kHubVersionValue; break;
+    case HubClientCount: access(set, hub.clientCount, record.w3); break;
+    case HubControlCount: access(set, hub.controlCount, record.w4); break;
     case HubClientSlotTaken:
       accessAt(set, hub.clientSlotTaken, kHubMaxClients, record.w1, record.w5, 0);
       break;
@@ -112,13 +114,14 @@ extern "C" LUMOSYS_EXPORT HubRecord LUMO_HUB_CALL DoLumoData(int command, int se
       accessAt(set, hub.controlSlotTaken, kHubMaxControls, record.w1, record.w6, 0);
       break;
     case HubClientOwner:
-      accessAt(set, hub.clientOwner, kHubMaxClients, record.w1, record.w7, -1);
+      accessCell(set, hub.shared, record.w1, &HubClientCell::owner, record.w7, -1);
       break;
     case HubClientObject:
       accessAt(set, hub.clientObject, kHubMaxClients, record.w1, record.w9, std::intptr_t{0});
       break;
     case HubControlObject:
-      accessAt(set, hub.controlObject, kHubMaxControls, record.w1, record.w10, std::intptr_t{0});
+      accessAt(set, hub.shared.controlObject, kHubMaxControls, record.w1, record.w10,
+               std::intptr_t{0});
       break;
     case HubLock:
       if (set == 1) {
@@ -128,22 +131,29 @@ extern "C" LUMOSYS_EXPORT HubRecord LUMO_HUB_CALL DoLumoData(int command, int se
       }
       break;
     case HubClientLock:
-      if (inRange(record.w5, kHubMaxClients)) {
+      if (HubClientCell* cell = hub.shared.cell(record.w5)) {
         if (set == 1) {
-          hub.clientLock[record.w5].lock();
+          cell->acquire();
         } else {
-          hub.clientLock[record.w5].unlock();
+          cell->release();
         }
       }
       break;
     case HubClientLinked:
-      accessAt(set, hub.clientLinked, kHubMaxClients, record.w5, record.w8, 0);
+      accessCell(set, hub.shared, record.w5, &HubClientCell::linked, record.w8, 0);
       break;
     case HubClientBusy:
-      accessAt(set, hub.clientBusy, kHubMaxClients, record.w5, record.w8, 0);
+      accessCell(set, hub.shared, record.w5, &HubClientCell::busy, record.w8, 0);
       break;
-    default:
+    case HubSharedCells:
+      // Only the layout asked for is handed out; a binding of another layout keeps to the
+      // commands.
+      if (set == 0 && record.w2 == kHubSharedLayout) {
+        record.w0 = kHubSharedMagic;
+        record.w9 = reinterpret_cast<std::intptr_t>(&hub.shared);
+      }
       break;
+    default: break;
   }
   return record;
 }

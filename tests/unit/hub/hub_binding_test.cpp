@@ -27,15 +27,6 @@ class CBoxCapture {
   std::vector<Box> boxes;
 };
 
-std::string binFolder() {
-  char own[2048];
-  platform::getOwnModulePath(own, sizeof(own));
-  std::string path(own);
-  return path.substr(0, path.find_last_of(platform::pathSeparator()) + 1);
-}
-
-std::string binFile(const char* base) { return binFolder() + base + platform::libraryExtension(); }
-
 // Hub files that cannot be used: one missing, one without the entry, one of another version.
 std::vector<std::pair<const char*, std::string>> unusableHubs() {
   return {{"missing file", binFolder() + "no-such-folder" + platform::pathSeparator() + "LumoSys" +

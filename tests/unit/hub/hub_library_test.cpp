@@ -10,8 +10,10 @@
 
 #include "hub/hub_binding.h"
 #include "hub/hub_record.h"
+#include "hub/hub_shared.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
+#include "test_instance.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(HubLibrary, UnknownCommandsAndSetValuesReturnTheRecordUnchanged) {
   HubRecord r{};
   r.w2 = 5;
   r.w3 = 6;
-  for (int command : {1, 9, 14, -1, 1000}) EXPECT_EQ(hub.call(command, 0, r).w2, 5);
+  for (int command : {1, 9, 15, -1, 1000}) EXPECT_EQ(hub.call(command, 0, r).w2, 5);
   EXPECT_EQ(hub.call(HubVersion, 2, r).w2, 5);
   hub.call(HubClientCount, 7, r);
   EXPECT_EQ(hub.clientCount(), 0);
@@ -153,20 +155,26 @@ TEST_F(HubLibrary, GlobalLockIsRecursiveExcludesOtherThreadsAndIgnoresStrayRelea
   EXPECT_TRUE(otherIn.load());
 }
 
-TEST_F(HubLibrary, ClientLockExcludesContendingThreadsPerNumber) {
-  // Plain counters guarded only by the hub's per-Client lock; ThreadSanitizer sees any gap.
+TEST_F(HubLibrary, ClientLockExcludesContendingThreadsPerNumberOnEitherPath) {
+  // Plain counters guarded only by the hub's per-Client lock, taken on the shared cells by half
+  // the threads and through the command by the others; ThreadSanitizer sees any gap.
+  CHubBinding commands;
+  ASSERT_TRUE(commands.loadFrom(hub.path(), "caption", "text"));
+  commands.useCommandsOnly();
+  ASSERT_NE(hub.shared(), nullptr);
   constexpr int kThreads = 6;
   constexpr int kRounds = 4000;
   long counters[2] = {0, 0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      const CHubBinding& binding = t < kThreads / 2 ? hub : commands;
       const int n = t % 2 ? 127 : 0;
       for (int i = 0; i < kRounds; ++i) {
-        hub.lockClient(n);
+        binding.lockClient(n);
         ++counters[n ? 1 : 0];
-        hub.setClientBusy(n, !hub.clientBusy(n));
-        hub.unlockClient(n);
+        binding.setClientBusy(n, !binding.clientBusy(n));
+        binding.unlockClient(n);
       }
     });
   }
@@ -175,6 +183,146 @@ TEST_F(HubLibrary, ClientLockExcludesContendingThreadsPerNumber) {
   EXPECT_EQ(counters[1], long{kThreads / 2} * kRounds);
   EXPECT_FALSE(hub.clientBusy(0));  // toggled an even number of times
   EXPECT_FALSE(hub.clientBusy(127));
+}
+
+TEST_F(HubLibrary, HandsOutItsSharedCellsOnlyForTheLayoutAskedForOnRead) {
+  HubRecord ask{};
+  ask.w2 = kHubSharedLayout;
+  const HubRecord answer = read(HubSharedCells, ask);
+  EXPECT_EQ(answer.w0, kHubSharedMagic);
+  EXPECT_EQ(answer.w2, kHubSharedLayout);
+  ASSERT_NE(answer.w9, 0);
+  auto* table = reinterpret_cast<HubShared*>(answer.w9);
+  EXPECT_TRUE(table->matchesThisBuild());
+  EXPECT_EQ(table, hub.shared());
+
+  for (std::int32_t layout : {0, kHubSharedLayout + 1, -1}) {
+    HubRecord other{};
+    other.w2 = layout;
+    const HubRecord unchanged = read(HubSharedCells, other);
+    EXPECT_EQ(unchanged.w0, 0) << layout;
+    EXPECT_EQ(unchanged.w9, 0) << layout;
+  }
+  const HubRecord written = hub.call(HubSharedCells, 1, ask);
+  EXPECT_EQ(written.w0, 0);
+  EXPECT_EQ(written.w9, 0);
+}
+
+namespace {
+
+// A cell of the link hand-shake and the three ways to it: the hub's command, the binding's
+// wrapper, and the shared table itself.
+enum class Way { kCommand, kWrapper, kTable };
+
+struct LinkCell {
+  CellCase command;
+  std::intptr_t (*get)(const CHubBinding&, int key);
+  void (*set)(const CHubBinding&, int key, std::intptr_t value);
+  std::intptr_t (*getCell)(HubShared&, int key);
+  void (*setCell)(HubShared&, int key, std::intptr_t value);
+};
+
+const LinkCell kLinkCells[] = {
+    {kCells[4], [](const CHubBinding& h, int k) -> std::intptr_t { return h.clientOwner(k); },
+     [](const CHubBinding& h, int k, std::intptr_t v) { h.setClientOwner(k, static_cast<int>(v)); },
+     [](HubShared& t, int k) -> std::intptr_t { return t.client[k].owner.load(); },
+     [](HubShared& t, int k, std::intptr_t v) {
+       t.client[k].owner.store(static_cast<std::int32_t>(v));
+     }},
+    {kCells[6],
+     [](const CHubBinding& h, int k) {
+       return reinterpret_cast<std::intptr_t>(h.controlObject(k));
+     },
+     [](const CHubBinding& h, int k, std::intptr_t v) {
+       h.setControlObject(k, reinterpret_cast<CPluginBase*>(v));
+     },
+     [](HubShared& t, int k) { return t.controlObject[k].load(); },
+     [](HubShared& t, int k, std::intptr_t v) { t.controlObject[k].store(v); }},
+    {kCells[7], [](const CHubBinding& h, int k) -> std::intptr_t { return h.clientLinked(k); },
+     [](const CHubBinding& h, int k, std::intptr_t v) { h.setClientLinked(k, v != 0); },
+     [](HubShared& t, int k) -> std::intptr_t { return t.client[k].linked.load(); },
+     [](HubShared& t, int k, std::intptr_t v) {
+       t.client[k].linked.store(static_cast<std::uint8_t>(v));
+     }},
+    {kCells[8], [](const CHubBinding& h, int k) -> std::intptr_t { return h.clientBusy(k); },
+     [](const CHubBinding& h, int k, std::intptr_t v) { h.setClientBusy(k, v != 0); },
+     [](HubShared& t, int k) -> std::intptr_t { return t.client[k].busy.load(); },
+     [](HubShared& t, int k, std::intptr_t v) {
+       t.client[k].busy.store(static_cast<std::uint8_t>(v));
+     }},
+};
+
+std::intptr_t get(Way way, const LinkCell& c, const CHubBinding& hub, int key) {
+  switch (way) {
+    case Way::kCommand:
+      return valueOf(c.command, hub.call(c.command.command, 0, recordFor(c.command, key, 0)));
+    case Way::kWrapper: return c.get(hub, key);
+    case Way::kTable: return c.getCell(*hub.shared(), key);
+  }
+  return 0;
+}
+
+void set(Way way, const LinkCell& c, const CHubBinding& hub, int key, std::intptr_t value) {
+  switch (way) {
+    case Way::kCommand: hub.call(c.command.command, 1, recordFor(c.command, key, value)); break;
+    case Way::kWrapper: c.set(hub, key, value); break;
+    case Way::kTable: c.setCell(*hub.shared(), key, value); break;
+  }
+}
+
+const char* nameOf(Way way) {
+  return way == Way::kCommand ? "command" : way == Way::kWrapper ? "wrapper" : "table";
+}
+
+}  // namespace
+
+TEST(HubCells, WhatOneWayWritesEveryOtherWayReads) {
+  // This build's hub hands out its table: the wrappers work on it. A hub without the command
+  // keeps the wrappers on the entry.
+  struct HubCase {
+    const char* file;
+    bool table;
+  };
+  for (const HubCase& h : {HubCase{"LumoSys", true}, HubCase{"HubWithoutSharedCells", false}}) {
+    CHubBinding hub;
+    ASSERT_TRUE(hub.loadFrom(binFile(h.file), "caption", "text"));
+    ASSERT_EQ(hub.shared() != nullptr, h.table) << h.file;
+    std::vector<Way> ways = {Way::kCommand, Way::kWrapper};
+    if (h.table) ways.push_back(Way::kTable);
+    for (const LinkCell& c : kLinkCells) {
+      for (int key : {0, c.command.keyCount - 1}) {
+        for (Way writer : ways) {
+          for (Way reader : ways) {
+            if (reader == writer) continue;
+            SCOPED_TRACE(std::string(h.file) + " " + c.command.name + "[" + std::to_string(key) +
+                         "] " + nameOf(writer) + " -> " + nameOf(reader));
+            set(writer, c, hub, key, c.command.sample);
+            EXPECT_EQ(get(reader, c, hub, key), c.command.sample);
+            const int neighbour = key == 0 ? 1 : key - 1;
+            EXPECT_EQ(get(reader, c, hub, neighbour), c.command.initial);
+            set(writer, c, hub, key, c.command.initial);
+            EXPECT_EQ(get(reader, c, hub, key), c.command.initial);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(HubCells, WrappersIgnoreKeysOutOfRangeOnTheTableAsTheCommandsDo) {
+  CHubBinding hub;
+  ASSERT_TRUE(hub.load("caption", "text"));
+  ASSERT_NE(hub.shared(), nullptr);
+  for (const LinkCell& c : kLinkCells) {
+    SCOPED_TRACE(c.command.name);
+    for (int key : {-1, c.command.keyCount, INT_MIN, INT_MAX}) {
+      c.set(hub, key, c.command.sample);
+      EXPECT_EQ(c.get(hub, key), c.command.initial) << key;
+    }
+    for (int key : {0, c.command.keyCount - 1}) EXPECT_EQ(c.get(hub, key), c.command.initial);
+  }
+  hub.lockClient(-1);  // nothing to take, nothing to wait for
+  hub.unlockClient(128);
 }
 
 TEST(HubBindingUnbound, AnswersDefaultsAndChangesNothing) {

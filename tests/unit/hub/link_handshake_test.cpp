@@ -1,5 +1,7 @@
 // The link hand-shake over the hub's per-Client lock and flags: a Control pointing a row at a
-// Client, and the Client's link check on its audio thread.
+// Client, and the Client's link check on its audio thread. Every case runs with both sides on
+// the hub's shared cells, with a hub that does not hand them out, and with one side on the
+// shared cells and the other on the commands.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,14 +13,43 @@
 
 namespace {
 
-class LinkHandshake : public ::testing::Test {
+struct HubAccess {
+  const char* name;
+  const char* hubFile;
+  bool controlsOnCommands;
+  bool clientsOnCommands;
+};
+
+const HubAccess kAccess[] = {
+    {"SharedCells", "LumoSys", false, false},
+    {"HubWithoutSharedCells", "HubWithoutSharedCells", false, false},
+    {"ControlsOnCommands", "LumoSys", true, false},
+    {"ClientsOnCommands", "LumoSys", false, true},
+};
+
+class LinkHandshake : public ::testing::TestWithParam<HubAccess> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(hub.load("c", "t"));
-    controlA = std::make_unique<CTestInstance>(InstanceKind::kControl);
-    controlB = std::make_unique<CTestInstance>(InstanceKind::kControl);
-    clients[0] = std::make_unique<CTestInstance>(InstanceKind::kClient);
-    clients[1] = std::make_unique<CTestInstance>(InstanceKind::kClient);
+    const HubAccess& access = GetParam();
+    const std::string path = binFile(access.hubFile);
+    ASSERT_TRUE(hub.loadFrom(path, "c", "t"));
+    controlA = make(InstanceKind::kControl);
+    controlB = make(InstanceKind::kControl);
+    clients[0] = make(InstanceKind::kClient);
+    clients[1] = make(InstanceKind::kClient);
+    const bool shared = std::string(access.hubFile) == "LumoSys";
+    ASSERT_EQ(hub.shared() != nullptr, shared);
+    ASSERT_EQ(controlA->registry().hub().shared() != nullptr, shared && !access.controlsOnCommands);
+    ASSERT_EQ(clients[0]->registry().hub().shared() != nullptr,
+              shared && !access.clientsOnCommands);
+  }
+
+  std::unique_ptr<CTestInstance> make(InstanceKind kind) {
+    auto instance = std::make_unique<CTestInstance>(kind, binFile(GetParam().hubFile));
+    const bool onCommands = kind == InstanceKind::kControl ? GetParam().controlsOnCommands
+                                                           : GetParam().clientsOnCommands;
+    if (onCommands) instance->registry().hub().useCommandsOnly();
+    return instance;
   }
 
   void TearDown() override {
@@ -36,7 +67,7 @@ class LinkHandshake : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(LinkHandshake, HubFlagsFollowTheRowsLink) {
+TEST_P(LinkHandshake, HubFlagsFollowTheRowsLink) {
   CInstanceRegistry& b = controlB->registry();
   ASSERT_EQ(b.number(), 1);
   struct Step {
@@ -61,11 +92,10 @@ TEST_F(LinkHandshake, HubFlagsFollowTheRowsLink) {
   }
 }
 
-TEST_F(LinkHandshake, OnlyARegisteredControlTellsTheHubALink) {
+TEST_P(LinkHandshake, OnlyARegisteredControlTellsTheHubALink) {
   InstanceList more;
-  while (hub.controlCount() < 16)
-    more.push_back(std::make_unique<CTestInstance>(InstanceKind::kControl));
-  CTestInstance disabled(InstanceKind::kControl);
+  while (hub.controlCount() < 16) more.push_back(make(InstanceKind::kControl));
+  CTestInstance disabled(InstanceKind::kControl, binFile(GetParam().hubFile));
   ASSERT_TRUE(disabled.registry().isBlocked());
   EXPECT_FALSE(disabled.registry().tellClientLink(0, 1));
   EXPECT_FALSE(clients[0]->registry().tellClientLink(0, 1));
@@ -77,7 +107,7 @@ TEST_F(LinkHandshake, OnlyARegisteredControlTellsTheHubALink) {
   EXPECT_EQ(hub.clientOwner(0), controlA->registry().number());
 }
 
-TEST_F(LinkHandshake, LinkCheckFindsTheOwnerThroughTheNumberingAndHoldsBusy) {
+TEST_P(LinkHandshake, LinkCheckFindsTheOwnerThroughTheNumberingAndHoldsBusy) {
   CInstanceRegistry& client = clients[1]->registry();
   EXPECT_EQ(client.beginLinkedCall().control, nullptr);  // not linked
 
@@ -96,14 +126,14 @@ TEST_F(LinkHandshake, LinkCheckFindsTheOwnerThroughTheNumberingAndHoldsBusy) {
   EXPECT_FALSE(hub.clientBusy(1));
 }
 
-TEST_F(LinkHandshake, ClientThatStaysBusyIsGivenUpAndNotLinked) {
+TEST_P(LinkHandshake, ClientThatStaysBusyIsGivenUpAndNotLinked) {
   hub.setClientBusy(0, true);
   EXPECT_FALSE(controlA->registry().tellClientLink(0, 1, 30));
   EXPECT_FALSE(hub.clientLinked(0));
   EXPECT_EQ(hub.clientOwner(0), -1);
 }
 
-TEST_F(LinkHandshake, ClientIsNeverInsideAControlAfterItsLinkWasTakenAway) {
+TEST_P(LinkHandshake, ClientIsNeverInsideAControlAfterItsLinkWasTakenAway) {
   // The Client's audio thread runs link checks without pause while the user-interface thread
   // moves its link between the two Controls. A Control that has unlinked the Client must not
   // have it inside, then or later.
@@ -142,3 +172,8 @@ TEST_F(LinkHandshake, ClientIsNeverInsideAControlAfterItsLinkWasTakenAway) {
   EXPECT_EQ(violations.load(), 0);
   EXPECT_GE(calls.load(), 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(HubAccess, LinkHandshake, ::testing::ValuesIn(kAccess),
+                         [](const ::testing::TestParamInfo<HubAccess>& param) {
+                           return std::string(param.param.name);
+                         });

@@ -9,6 +9,20 @@
 
 #include "framework/plugin_base.h"
 #include "hub/instance_registry.h"
+#include "platform/library.h"
+#include "platform/module_path.h"
+
+// The test program's folder (bin/), separator included, and a library file there.
+inline std::string binFolder() {
+  char own[2048];
+  platform::getOwnModulePath(own, sizeof(own));
+  std::string path(own);
+  return path.substr(0, path.find_last_of(platform::pathSeparator()) + 1);
+}
+
+inline std::string binFile(const char* base) {
+  return binFolder() + base + platform::libraryExtension();
+}
 
 class CTestInstance : public CPluginBase {
  public:
@@ -31,17 +45,13 @@ class CTestInstance : public CPluginBase {
   bool answerGet(void* message) override { return mRegistry.answerGet(message); }
   bool acceptPut(void* message) override {
     switch (mRegistry.acceptPut(message)) {
-      case PutResult::kRefused:
-        return false;
-      case PutResult::kLinkTableTaken:
-        linkRefreshes.fetch_add(1);
-        return true;
+      case PutResult::kRefused: return false;
+      case PutResult::kLinkTableTaken: linkRefreshes.fetch_add(1); return true;
       case PutResult::kRenumbered:
         announcements.fetch_add(1);
         announced.store(mRegistry.number());
         return true;
-      case PutResult::kAccepted:
-        return true;
+      case PutResult::kAccepted: return true;
     }
     return false;
   }
