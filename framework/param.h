@@ -9,6 +9,7 @@
 // display shows). Set-up failures report and throw (framework/errors.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -56,8 +57,24 @@ class CParamBase {
   float mMaximum = 1.0f;
   float mDefault = 0.0f;
   int mIntegerProperty = 0;
-  float mPlainValue = 0.0f;
-  float mHostValue = 0.0f;
+  // Written by the UI thread and, for the Control's slots, by MIDI and hosted automation on
+  // audio threads: each value is one relaxed atomic word.
+  struct Value {
+    std::atomic<float> v;
+    Value(float x = 0.0f) : v(x) {}  // NOLINT: a float stands for its value
+    Value(Value&& other) noexcept : v(other.v.load(std::memory_order_relaxed)) {}
+    Value& operator=(Value&& other) noexcept {
+      v.store(other.v.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      return *this;
+    }
+    Value& operator=(float x) {
+      v.store(x, std::memory_order_relaxed);
+      return *this;
+    }
+    operator float() const { return v.load(std::memory_order_relaxed); }
+  };
+  Value mPlainValue = 0.0f;
+  Value mHostValue = 0.0f;
   std::uint32_t* mIndexPlace = nullptr;  // templates only
   int mTemplateCount = 0;                // templates only: 0 ends a list
 };
