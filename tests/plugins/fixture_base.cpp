@@ -84,21 +84,21 @@ vst::intptr CFixture::dispatcher(vst::int32 opcode, vst::int32 index, vst::intpt
                                  void* ptr, float opt) {
   using namespace vst;
   switch (opcode) {
-    case effOpen: journal(FX_NAME, "open"); break;
-    case effClose: journal(FX_NAME, "close"); break;
-    case effMainsChanged: journal(FX_NAME, value ? "resume" : "suspend"); break;
-    case effSetSampleRate: journal(FX_NAME, "rate %g", static_cast<double>(opt)); break;
-    case effSetBlockSize: journal(FX_NAME, "block %d", static_cast<int>(value)); break;
-    case effSetProgram: journal(FX_NAME, "program %d", static_cast<int>(value)); break;
-    case effGetChunk: journal(FX_NAME, "getChunk %s", index ? "preset" : "bank"); break;
-    case effEditOpen: journal(FX_NAME, "editOpen"); break;
-    case effEditClose: journal(FX_NAME, "editClose"); break;
+    case effOpen: journal(libraryName(), "open"); break;
+    case effClose: journal(libraryName(), "close"); break;
+    case effMainsChanged: journal(libraryName(), value ? "resume" : "suspend"); break;
+    case effSetSampleRate: journal(libraryName(), "rate %g", static_cast<double>(opt)); break;
+    case effSetBlockSize: journal(libraryName(), "block %d", static_cast<int>(value)); break;
+    case effSetProgram: journal(libraryName(), "program %d", static_cast<int>(value)); break;
+    case effGetChunk: journal(libraryName(), "getChunk %s", index ? "preset" : "bank"); break;
+    case effEditOpen: journal(libraryName(), "editOpen"); break;
+    case effEditClose: journal(libraryName(), "editClose"); break;
     case effVendorSpecific: return command(index, value, ptr, opt);
     default: break;
   }
   intptr result = CVstEffect::dispatcher(opcode, index, value, ptr, opt);
   if (opcode == effSetChunk)
-    journal(FX_NAME, "setChunk %s %d -> %d", index ? "preset" : "bank", static_cast<int>(value),
+    journal(libraryName(), "setChunk %s %d -> %d", index ? "preset" : "bank", static_cast<int>(value),
             static_cast<int>(result));
   return result;
 }
@@ -194,7 +194,7 @@ bool CFixture::getProgramNameIndexed(vst::int32, vst::int32 index, char* text) {
 }
 
 bool CFixture::getEffectName(char* name) {
-  std::snprintf(name, vst::kMaxEffectName, "%s", FX_NAME);
+  std::snprintf(name, vst::kMaxEffectName, "%s", libraryName());
   return true;
 }
 
@@ -204,7 +204,7 @@ bool CFixture::getVendorString(char* text) {
 }
 
 bool CFixture::getProductString(char* text) {
-  std::snprintf(text, vst::kMaxVendorText, "%s", FX_NAME);
+  std::snprintf(text, vst::kMaxVendorText, "%s", libraryName());
   return true;
 }
 

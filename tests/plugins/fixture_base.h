@@ -9,11 +9,14 @@
 #include "vst/effect_base.h"
 #include "vst/entry.h"
 
-#ifndef FX_NAME
+#if !defined(FX_NAME) && !defined(FX_SHARED_BASE)
 #error "FX_NAME names the fixture library"
 #endif
 
 namespace fixtures {
+
+// The library's own name; every fixture library defines it once (the build generates it).
+const char* libraryName();
 
 // UI thread only. Appends "LIBRARY TEXT" to the journal when the environment names one.
 void journal(const char* library, const char* format, ...)
@@ -84,7 +87,7 @@ class CFixture : public vst::CVstEffect {
 // The entry point's work: journal, create, register.
 template <class Fixture>
 vst::AEffect* createFixture(vst::HostCallback host) {
-  journal(FX_NAME, "entry");
+  journal(libraryName(), "entry");
   auto* fixture = new Fixture(host);
   return fixture->getAeffect();
 }
