@@ -136,18 +136,18 @@ void CPlugin::buildParameters() {
   // table maps identifiers 0..63 to the slots (8..71) and 64..71 to the switches (0..7); the
   // engine identifiers 72..1862 keep their own numbers.
   char names[kHostParams][12];
-  ParamSpec specs[kHostParams];
+  ParamDescription descriptions[kHostParams];
   for (int r = 0; r < kRows; ++r) {
     std::snprintf(names[r], sizeof(names[r]), "Bypass%02d", r + 1);
-    specs[r] = ParamSpec{names[r], "OffOn", 0.0f, 1.0f, 0.0f, 0, kSlots + r};
+    descriptions[r] = ParamDescription{names[r], "OffOn", 0.0f, 1.0f, 0.0f, 0, kSlots + r};
   }
   for (int k = 0; k < kSlots; ++k) {
     char* name = names[kRows + k];
     std::snprintf(name, sizeof(names[0]), "P%02d_S%02d", k / kSlotsPerRow + 1,
                   k % kSlotsPerRow + 1);
-    specs[kRows + k] = ParamSpec{name, "", 0.0f, 1.0f, 0.0f, 0, k};
+    descriptions[kRows + k] = ParamDescription{name, "", 0.0f, 1.0f, 0.0f, 0, k};
   }
-  mParamSet.reset(new CParamContainer(kIndexSpace, specs, kHostParams, kCaption));
+  mParamSet.reset(new CParamContainer(kIndexSpace, descriptions, kHostParams, kCaption));
   attachParameters(mParamSet.get());
 }
 

@@ -87,10 +87,10 @@ int CParamContainerBase::AddParams(const CParamBase* templates) {
   return count;
 }
 
-CParamContainer::CParamContainer(int tableSize, const ParamSpec* specs, int count,
+CParamContainer::CParamContainer(int tableSize, const ParamDescription* descriptions, int count,
                                  const char* caption) {
   if (tableSize < 0) tableSize = 0;
-  if (count < 0 || !specs) count = 0;
+  if (count < 0 || !descriptions) count = 0;
   try {
     mIndexTable.reset(new std::uint32_t[static_cast<std::size_t>(tableSize)]);
     for (int i = 0; i < tableSize; ++i) mIndexTable[i] = framework::kUnassignedIndex;
@@ -98,7 +98,7 @@ CParamContainer::CParamContainer(int tableSize, const ParamSpec* specs, int coun
     std::vector<CParamBase> templates;
     templates.reserve(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
-      const ParamSpec& s = specs[i];
+      const ParamDescription& s = descriptions[i];
       std::uint32_t* place =
           s.tablePlace >= 0 && s.tablePlace < tableSize ? &mIndexTable[s.tablePlace] : nullptr;
       templates.emplace_back(s.name, s.minimum, s.maximum, s.defaultValue, s.integerProperty,

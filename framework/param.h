@@ -116,7 +116,7 @@ class CParamContainerBase {
 
 // One row of a plug-in object's parameter list. tablePlace is the logical identifier whose
 // table entry receives the parameter's index, or -1.
-struct ParamSpec {
+struct ParamDescription {
   const char* name;
   const char* label;
   float minimum;
@@ -128,8 +128,9 @@ struct ParamSpec {
 
 class CParamContainer : public CParamContainerBase {
  public:
-  // Allocates the index table (tableSize entries), builds the parameters of specs and numbers
-  // every identifier that no parameter claimed, from the parameter count upwards. Failures are
-  // reported under caption (the deliverable's) and thrown on.
-  CParamContainer(int tableSize, const ParamSpec* specs, int count, const char* caption);
+  // Allocates the index table (tableSize entries), builds the parameters of descriptions and
+  // numbers every identifier that no parameter claimed, from the parameter count upwards.
+  // Failures are reported under caption (the deliverable's) and thrown on.
+  CParamContainer(int tableSize, const ParamDescription* descriptions, int count,
+                  const char* caption);
 };

@@ -91,15 +91,15 @@ std::atomic<int> CTestPlugin::destroyed{0};
 
 CTestPlugin::CTestPlugin(const Options& o) {
   mConfig = o.config;
-  std::vector<ParamSpec> specs;
+  std::vector<ParamDescription> descriptions;
   for (int i = 0; i < o.params; ++i) {
     char name[16];
     std::snprintf(name, sizeof(name), "Param%d", i);
     mNames.emplace_back(name);
   }
   for (int i = 0; i < o.params; ++i)
-    specs.push_back(ParamSpec{mNames[i].c_str(), "dB", 0.0f, 1.0f, 0.5f, i, i});
-  mParamSet.reset(new CParamContainer(o.ids, specs.data(), o.params, "Korvane: TestFx"));
+    descriptions.push_back(ParamDescription{mNames[i].c_str(), "dB", 0.0f, 1.0f, 0.5f, i, i});
+  mParamSet.reset(new CParamContainer(o.ids, descriptions.data(), o.params, "Korvane: TestFx"));
   attachParameters(mParamSet.get());
   mBank.reset(new CProgramBank(mParamSet.get()));
   attachPrograms(mBank.get());
