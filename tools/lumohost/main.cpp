@@ -60,10 +60,10 @@ int render(const std::string& path) {
 int process(const std::vector<std::string>& args) {
   if (args.size() < 3) return usage();
   lumohost::Session session;
-  session.input.kind = lumohost::InputSpec::Kind::kFile;
+  session.input.kind = lumohost::InputPlan::Kind::kFile;
   session.input.path = args[1];
-  lumohost::TrackSpec track{"main", {}, args[2]};
-  lumohost::PluginSpec plugin;
+  lumohost::TrackPlan track{"main", {}, args[2]};
+  lumohost::PluginPlan plugin;
   plugin.path = lumohost::resolvePlugin(args[0], "");
   std::string text = "format float\n";
   for (std::size_t i = 3; i < args.size(); ++i) {

@@ -23,7 +23,7 @@ long long frameOf(double seconds, float rate) {
 
 // One plug-in of a track with the buffers the kit hands it.
 struct CSlot {
-  const PluginSpec* spec = nullptr;
+  const PluginPlan* plan = nullptr;
   std::unique_ptr<hostkit::CPlugin> plugin;
   std::vector<std::vector<float>> inputs, outputs;
   std::vector<float*> inputTable, outputTable;
@@ -34,7 +34,7 @@ struct CSlot {
 };
 
 struct CTrack {
-  const TrackSpec* spec = nullptr;
+  const TrackPlan* plan = nullptr;
   std::vector<CSlot> chain;
   WavData output;
 };
@@ -62,36 +62,36 @@ void makeTable(std::vector<std::vector<float>>* buffers, std::vector<float*>* ta
   for (auto& buffer : *buffers) table->push_back(buffer.data());
 }
 
-bool prepare(const Session& session, const TrackSpec& track, const PluginSpec& spec,
+bool prepare(const Session& session, const TrackPlan& track, const PluginPlan& plan,
              CSlot* slot, std::string* error) {
-  const std::string where = "track " + track.name + ": " + spec.path;
+  const std::string where = "track " + track.name + ": " + plan.path;
   hostkit::HostSettings settings;
   settings.sampleRate = session.sampleRate;
   settings.blockSize = session.blockSize;
   std::string why;
-  slot->spec = &spec;
-  slot->plugin = hostkit::load(spec.path, &why, settings);
+  slot->plan = &plan;
+  slot->plugin = hostkit::load(plan.path, &why, settings);
   if (!slot->plugin) return fail(error, "track " + track.name + ": " + why);
   hostkit::CPlugin& plugin = *slot->plugin;
 
   // State goes in between effOpen and the first resume, as hosts restore a project.
   // The program first, then the chunk, which may hold that program's state, then parameters.
   plugin.dispatch(vst::effOpen);
-  if (spec.program >= 0) plugin.dispatch(vst::effSetProgram, 0, spec.program);
-  if (!spec.loadChunk.empty()) {
+  if (plan.program >= 0) plugin.dispatch(vst::effSetProgram, 0, plan.program);
+  if (!plan.loadChunk.empty()) {
     std::vector<std::uint8_t> chunk;
-    if (!readBytes(spec.loadChunk, &chunk, &why)) return fail(error, where + ": " + why);
-    if (plugin.setChunk(chunk, spec.loadPreset) == 0)
-      return fail(error, where + " refused the chunk " + spec.loadChunk);
+    if (!readBytes(plan.loadChunk, &chunk, &why)) return fail(error, where + ": " + why);
+    if (plugin.setChunk(chunk, plan.loadPreset) == 0)
+      return fail(error, where + " refused the chunk " + plan.loadChunk);
   }
-  for (const ParamCue& cue : spec.params) {
+  for (const ParamCue& cue : plan.params) {
     if (cue.seconds < 0)
       plugin.setParameter(cue.index, cue.value);
     else
       slot->timedParams.push_back(cue);
   }
   sortByTime(&slot->timedParams);
-  slot->midi = spec.midi;
+  slot->midi = plan.midi;
   sortByTime(&slot->midi);
   slot->events.reserve(slot->midi.size());
   plugin.start();
@@ -147,20 +147,20 @@ void runSlot(const Session& session, CSlot* slot, long long start, int frames,
 }  // namespace
 
 bool makeInput(const Session& session, WavData* out, std::string* error) {
-  const InputSpec& spec = session.input;
+  const InputPlan& plan = session.input;
   float rate = session.sampleRate;
   WavData data;
-  if (spec.kind == InputSpec::Kind::kFile) {
-    if (!readWav(spec.path, &data, error)) return false;
+  if (plan.kind == InputPlan::Kind::kFile) {
+    if (!readWav(plan.path, &data, error)) return false;
     if (session.rateGiven && data.sampleRate != static_cast<int>(rate))
-      return fail(error, spec.path + " is at " + std::to_string(data.sampleRate) +
+      return fail(error, plan.path + " is at " + std::to_string(data.sampleRate) +
                              " Hz, the session at " + std::to_string(static_cast<int>(rate)));
     rate = static_cast<float>(data.sampleRate);
   }
   long long frames = session.seconds > 0 ? frameOf(session.seconds, rate)
-                     : spec.kind == InputSpec::Kind::kFile ? data.frames()
+                     : plan.kind == InputPlan::Kind::kFile ? data.frames()
                                                            : static_cast<long long>(rate);
-  const int channels = spec.kind == InputSpec::Kind::kFile ? data.channelCount() : spec.channels;
+  const int channels = plan.kind == InputPlan::Kind::kFile ? data.channelCount() : plan.channels;
   out->sampleRate = static_cast<int>(rate);
   out->channels.assign(static_cast<std::size_t>(channels),
                        std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
@@ -169,24 +169,24 @@ bool makeInput(const Session& session, WavData* out, std::string* error) {
     std::uint32_t noise = 0x12345u + 977u * static_cast<std::uint32_t>(c);
     for (long long i = 0; i < frames; ++i) {
       float value = 0.0f;
-      switch (spec.kind) {
-        case InputSpec::Kind::kFile:
+      switch (plan.kind) {
+        case InputPlan::Kind::kFile:
           value = i < data.frames() ? data.channels[static_cast<std::size_t>(c)]
                                                    [static_cast<std::size_t>(i)]
                                     : 0.0f;
           break;
-        case InputSpec::Kind::kSine:
-          value = static_cast<float>(spec.amplitude *
-                                     std::sin(2.0 * kPi * spec.frequency * static_cast<double>(i) /
+        case InputPlan::Kind::kSine:
+          value = static_cast<float>(plan.amplitude *
+                                     std::sin(2.0 * kPi * plan.frequency * static_cast<double>(i) /
                                               static_cast<double>(rate)));
           break;
-        case InputSpec::Kind::kNoise:
+        case InputPlan::Kind::kNoise:
           noise = noise * 1664525u + 1013904223u;
-          value = static_cast<float>(spec.amplitude *
+          value = static_cast<float>(plan.amplitude *
                                      (static_cast<double>(noise >> 8) / 8388608.0 - 1.0));
           break;
-        case InputSpec::Kind::kImpulse: value = i == 0 ? 1.0f : 0.0f; break;
-        case InputSpec::Kind::kSilence: break;
+        case InputPlan::Kind::kImpulse: value = i == 0 ? 1.0f : 0.0f; break;
+        case InputPlan::Kind::kSilence: break;
       }
       channel[static_cast<std::size_t>(i)] = value;
     }
@@ -203,10 +203,10 @@ bool renderSession(const Session& given, RenderResult* result, std::string* erro
   std::vector<CTrack> tracks(session.tracks.size());
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     CTrack& track = tracks[t];
-    track.spec = &session.tracks[t];
-    track.chain.resize(track.spec->chain.size());
+    track.plan = &session.tracks[t];
+    track.chain.resize(track.plan->chain.size());
     for (std::size_t p = 0; p < track.chain.size(); ++p)
-      if (!prepare(session, *track.spec, track.spec->chain[p], &track.chain[p], error))
+      if (!prepare(session, *track.plan, track.plan->chain[p], &track.chain[p], error))
         return false;
     track.output.sampleRate = input.sampleRate;
   }
@@ -240,12 +240,12 @@ bool renderSession(const Session& given, RenderResult* result, std::string* erro
     for (CSlot& slot : track.chain) {
       hostkit::CPlugin& plugin = *slot.plugin;
       plugin.stop();
-      if (!slot.spec->saveChunk.empty() &&
-          !writeBytes(slot.spec->saveChunk, plugin.getChunk(slot.spec->savePreset), error))
+      if (!slot.plan->saveChunk.empty() &&
+          !writeBytes(slot.plan->saveChunk, plugin.getChunk(slot.plan->savePreset), error))
         return false;
       RenderedPlugin report;
-      report.track = track.spec->name;
-      report.path = slot.spec->path;
+      report.track = track.plan->name;
+      report.path = slot.plan->path;
       report.name = plugin.effectName();
       report.inputs = plugin.effect()->numInputs;
       report.outputs = plugin.effect()->numOutputs;

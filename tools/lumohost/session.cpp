@@ -77,7 +77,7 @@ class CParser {
       return input(words);
     } else if (verb == "track") {
       if (args != 1) return "track takes one name";
-      mSession->tracks.push_back(TrackSpec{arg(1), {}, {}});
+      mSession->tracks.push_back(TrackPlan{arg(1), {}, {}});
     } else if (verb == "output") {
       if (mSession->tracks.empty()) return "output before any track";
       if (args != 1) return "output takes one file name";
@@ -85,12 +85,12 @@ class CParser {
     } else if (verb == "plugin") {
       if (mSession->tracks.empty()) return "plugin before any track";
       if (args != 1) return "plugin takes one library";
-      PluginSpec plugin;
+      PluginPlan plugin;
       plugin.path = resolvePlugin(arg(1), mFolder);
       plugin.line = number;
       mSession->tracks.back().chain.push_back(plugin);
     } else {
-      PluginSpec* plugin = current();
+      PluginPlan* plugin = current();
       if (!plugin) {
         if (verb == "program" || verb == "param" || verb == "midi" || verb == "load-chunk" ||
             verb == "save-chunk")
@@ -103,34 +103,34 @@ class CParser {
   }
 
  private:
-  PluginSpec* current() {
+  PluginPlan* current() {
     if (mSession->tracks.empty() || mSession->tracks.back().chain.empty()) return nullptr;
     return &mSession->tracks.back().chain.back();
   }
 
   std::string input(const std::vector<std::string>& words) {
-    InputSpec spec;
+    InputPlan plan;
     const std::size_t args = words.size() - 1;
     if (args < 1) return "input needs a kind";
     const std::string& kind = words[1];
     std::size_t channelArg = 0;
     if (kind == "file") {
       if (args != 2) return "input file takes one file name";
-      spec.kind = InputSpec::Kind::kFile;
-      spec.path = resolvePath(words[2], mFolder);
+      plan.kind = InputPlan::Kind::kFile;
+      plan.path = resolvePath(words[2], mFolder);
     } else if (kind == "silence" || kind == "impulse") {
-      spec.kind = kind == "silence" ? InputSpec::Kind::kSilence : InputSpec::Kind::kImpulse;
+      plan.kind = kind == "silence" ? InputPlan::Kind::kSilence : InputPlan::Kind::kImpulse;
       if (args > 2) return "input " + kind + " takes at most a channel count";
       channelArg = args == 2 ? 2 : 0;
     } else if (kind == "sine") {
-      spec.kind = InputSpec::Kind::kSine;
-      if (args < 3 || args > 4 || !readNumber(words[2], &spec.frequency) || spec.frequency <= 0 ||
-          !readNumber(words[3], &spec.amplitude))
+      plan.kind = InputPlan::Kind::kSine;
+      if (args < 3 || args > 4 || !readNumber(words[2], &plan.frequency) || plan.frequency <= 0 ||
+          !readNumber(words[3], &plan.amplitude))
         return "input sine takes a frequency, an amplitude and a channel count";
       channelArg = args == 4 ? 4 : 0;
     } else if (kind == "noise") {
-      spec.kind = InputSpec::Kind::kNoise;
-      if (args < 2 || args > 3 || !readNumber(words[2], &spec.amplitude))
+      plan.kind = InputPlan::Kind::kNoise;
+      if (args < 2 || args > 3 || !readNumber(words[2], &plan.amplitude))
         return "input noise takes an amplitude and a channel count";
       channelArg = args == 3 ? 3 : 0;
     } else {
@@ -140,13 +140,13 @@ class CParser {
       long channels = 0;
       if (!readInteger(words[channelArg], 1, kMaxWavChannels, &channels))
         return "a channel count is a whole number from 1 to " + std::to_string(kMaxWavChannels);
-      spec.channels = static_cast<int>(channels);
+      plan.channels = static_cast<int>(channels);
     }
-    mSession->input = spec;
+    mSession->input = plan;
     return {};
   }
 
-  std::string pluginLine(PluginSpec* plugin, const std::vector<std::string>& words) {
+  std::string pluginLine(PluginPlan* plugin, const std::vector<std::string>& words) {
     const std::string& verb = words[0];
     const std::size_t args = words.size() - 1;
     long integer = 0;
@@ -238,7 +238,7 @@ bool parseSession(const std::string& text, const std::string& folder, Session* o
     if (error) *error = std::to_string(number) + ": the session has no track";
     return false;
   }
-  for (const TrackSpec& track : session.tracks) {
+  for (const TrackPlan& track : session.tracks) {
     if (track.output.empty()) {
       if (error) *error = std::to_string(number) + ": track " + track.name + " has no output";
       return false;

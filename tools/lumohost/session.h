@@ -37,7 +37,7 @@ struct ParamCue {
   float value;
 };
 
-struct PluginSpec {
+struct PluginPlan {
   std::string path;
   int line = 0;
   int program = -1;
@@ -47,13 +47,13 @@ struct PluginSpec {
   bool loadPreset = false, savePreset = false;
 };
 
-struct TrackSpec {
+struct TrackPlan {
   std::string name;
-  std::vector<PluginSpec> chain;
+  std::vector<PluginPlan> chain;
   std::string output;
 };
 
-struct InputSpec {
+struct InputPlan {
   enum class Kind { kSilence, kSine, kNoise, kImpulse, kFile };
   Kind kind = Kind::kSilence;
   double frequency = 440.0;
@@ -68,8 +68,8 @@ struct Session {
   int blockSize = 512;
   double seconds = -1.0;  // negative: from the input
   WavFormat format = WavFormat::kFloat32;
-  InputSpec input;
-  std::vector<TrackSpec> tracks;
+  InputPlan input;
+  std::vector<TrackPlan> tracks;
 };
 
 // error: "LINE: what is wrong".

@@ -207,7 +207,7 @@ TEST(Session, EveryDirectiveLandsWhereItBelongs) {
   EXPECT_EQ(session.blockSize, 128);
   EXPECT_EQ(session.seconds, 0.5);
   EXPECT_EQ(session.format, WavFormat::kPcm24);
-  EXPECT_EQ(session.input.kind, lumohost::InputSpec::Kind::kSine);
+  EXPECT_EQ(session.input.kind, lumohost::InputPlan::Kind::kSine);
   EXPECT_EQ(session.input.frequency, 1000.0);
   EXPECT_EQ(session.input.channels, 1);
   ASSERT_EQ(session.tracks.size(), 2u);
