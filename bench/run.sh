@@ -2,7 +2,7 @@
 # Runs every benchmark of the native build. Usage: bench/run.sh TOP [filter]
 set -euo pipefail
 top="$1"; shift || true
-bin="$top/build/native/bin"
+bin="${LUMO_BUILD:-$top/build}/native/bin"
 status=0
 for b in "$bin"/*_bench; do
   [ -x "$b" ] || continue
