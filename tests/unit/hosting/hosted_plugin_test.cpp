@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"fx_gain_2in_1out", 2, 1, 2, 1, 0, 0},
                       LayoutCase{"fx_multiout", 4, 6, 2, 2, 0, 2},
                       LayoutCase{"hosting_probe_plain_4in_2out", 4, 2, 2, 2, 0, 0},
+                      LayoutCase{"hosting_probe_plain_10in_10out", 10, 10, 2, 2, 0, 0},
+                      LayoutCase{"hosting_probe_plain_32in_32out", 32, 32, 2, 2, 0, 0},
                       LayoutCase{"hosting_probe_lastpin_2in_256out", 2, 256, 2, 2, 0, 255}),
     [](const ::testing::TestParamInfo<LayoutCase>& param) {
       return std::string(param.param.library);
