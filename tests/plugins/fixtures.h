@@ -37,6 +37,7 @@
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
 // fx_params12           2/2     twelve parameters, no chunks
+// fx_manyparams         2/2     300 parameters with 70-character names
 // fx_filter             2/2     two biquads per channel: a realistic cost for benchmarks
 //
 // Every fixture except the last four is built on one base and has in common:
@@ -191,5 +192,16 @@ constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) 
 // ---- fx_filter: an effect of realistic cost for benchmarks: two cascaded low-pass biquads per
 // channel (about 2 microseconds per 512 stereo frames); parameter 0 "Cutoff" (default 0.5).
 constexpr vst::int32 kFilterId = vst::fourCC('L', 'f', 'F', 't');
+
+// ---- fx_manyparams: kManyParams parameters named manyParamName(i), kManyParamName characters
+// each, written whole (a host's list of 256 names of 64 bytes overflows both ways).
+constexpr vst::int32 kManyParamsId = vst::fourCC('L', 'f', 'M', 'p');
+constexpr int kManyParams = 300;
+constexpr int kManyParamName = 70;
+inline std::string manyParamName(int index) {
+  std::string name = "Parameter " + std::to_string(index) + " ";
+  name.resize(kManyParamName, '=');
+  return name;
+}
 
 }  // namespace fixtures

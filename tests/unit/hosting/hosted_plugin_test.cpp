@@ -427,6 +427,22 @@ std::string expectedText(char first, int length, std::size_t field) {
   return text;
 }
 
+TEST_F(HostedPlugin, NameListHoldsTheFirst256NamesCutToTheirFields) {
+  ASSERT_EQ(load("fx_manyparams"), kHostedOk);
+  struct Guarded {
+    HostedParamNameList list;
+    char guard[64];
+  };
+  auto params = std::make_unique<Guarded>();
+  std::memset(params->guard, 0x5A, sizeof(params->guard));
+  plugin->GetParamNames(&params->list);
+  ASSERT_EQ(params->list.count, 256u);
+  for (int i : {0, 100, 255}) {
+    EXPECT_EQ(std::string(params->list.name[i]), fixtures::manyParamName(i).substr(0, 63)) << i;
+  }
+  for (char g : params->guard) ASSERT_EQ(g, 0x5A);
+}
+
 class LongNames : public HostedPlugin, public ::testing::WithParamInterface<LongNameCase> {};
 
 TEST_P(LongNames, AreCutToTheirFieldsAndNeverWrittenPast) {
