@@ -170,6 +170,9 @@ class CPlugin : public CPluginBase {
   CInstanceRegistry& registry() { return mRegistry; }
 
  private:
+  // A slot's hosted parameter text through query, or "???" / unassigned without one.
+  void slotText(int row, int slot, char* text, std::size_t size, const char* unassigned,
+                void (CHostedPlugin::*query)(std::uint32_t, char*, std::size_t));
   // A setting read or written on more than one thread: one relaxed atomic value.
   template <typename T>
   class Setting {

@@ -88,7 +88,8 @@ void CPlugin::hostedParameterChanged(int row, int parameter, float value) {
   }
 }
 
-void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {
+void CPlugin::slotText(int r, int s, char* text, std::size_t size, const char* unassigned,
+                       void (CHostedPlugin::*query)(std::uint32_t, char*, std::size_t)) {
   Row* rw = row(r);
   if (!rw || s < 0 || s >= kSlotsPerRow) {
     copyText(text, size, "???");
@@ -96,24 +97,17 @@ void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {
   }
   const SlotState& slot = rw->slots[s];
   if (!slot.assigned.get()) {
-    copyText(text, size, "-");
+    copyText(text, size, unassigned);
     return;
   }
   if (text && size) text[0] = 0;
-  rw->plugin->GetParamDisplay(static_cast<std::uint32_t>(slot.param.get()), text, size);
+  (rw->plugin.get()->*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
+}
+
+void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {
+  slotText(r, s, text, size, "-", &CHostedPlugin::GetParamDisplay);
 }
 
 void CPlugin::getParamLabel(int r, int s, char* text, std::size_t size) {
-  Row* rw = row(r);
-  if (!rw || s < 0 || s >= kSlotsPerRow) {
-    copyText(text, size, "???");
-    return;
-  }
-  const SlotState& slot = rw->slots[s];
-  if (!slot.assigned.get()) {
-    copyText(text, size, "");
-    return;
-  }
-  if (text && size) text[0] = 0;
-  rw->plugin->GetParamLabel(static_cast<std::uint32_t>(slot.param.get()), text, size);
+  slotText(r, s, text, size, "", &CHostedPlugin::GetParamLabel);
 }
