@@ -107,12 +107,6 @@ int clientOwner(int n) {
   return hub().clientOwner(n);
 }
 
-Audio::Audio(int channels, int frames, float fill)
-    : data(static_cast<std::size_t>(channels),
-           std::vector<float>(static_cast<std::size_t>(frames), fill)) {
-  for (auto& c : data) pointers.push_back(c.data());
-}
-
 Audio signal(int channels, int frames, int offset) {
   Audio a(channels, frames);
   for (int c = 0; c < channels; ++c)

@@ -10,6 +10,7 @@
 
 #include "control/control_state.h"
 #include "framework/plugin_base.h"
+#include "tests/unit/control/audio_block.h"
 #include "tools/hostkit/hostkit.h"
 
 namespace ctlhost {
@@ -49,24 +50,7 @@ bool clientLinked(int n);
 int clientOwner(int n);
 
 // Host-side audio: channels x frames.
-struct Audio {
-  Audio(int channels, int frames, float fill = 0.0f);
-  // A copy has buffers of its own.
-  Audio(const Audio& other) : data(other.data) { point(); }
-  Audio& operator=(const Audio& other) {
-    data = other.data;
-    point();
-    return *this;
-  }
-  void point() {
-    pointers.clear();
-    for (auto& c : data) pointers.push_back(c.data());
-  }
-  float** ptrs() { return pointers.data(); }
-  void** raw() { return reinterpret_cast<void**>(pointers.data()); }
-  std::vector<std::vector<float>> data;
-  std::vector<float*> pointers;
-};
+using Audio = ctltest::Block;
 Audio signal(int channels, int frames, int offset = 0);
 
 }  // namespace ctlhost

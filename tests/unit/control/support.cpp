@@ -59,12 +59,6 @@ bool CTestClient::runBlock(float** in, float** out, int channels, int frames) {
   return true;
 }
 
-Block::Block(int channels, int frames, float fill)
-    : data(static_cast<std::size_t>(channels),
-           std::vector<float>(static_cast<std::size_t>(frames), fill)) {
-  for (auto& c : data) pointers.push_back(c.data());
-}
-
 float signal(int c, int i) {
   return 0.5f * std::sin(0.01f * static_cast<float>(i) * static_cast<float>(c + 1)) +
          0.001f * static_cast<float>(c);

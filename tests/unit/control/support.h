@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/plugin.h"
+#include "tests/unit/control/audio_block.h"
 #include "hub/hub_binding.h"
 #include "hub/instance_registry.h"
 
@@ -69,25 +70,6 @@ class CTestClient : public CPluginBase {
   CInstanceRegistry mRegistry;
 };
 
-// Channels of samples with the pointer array a plug-in is handed.
-struct Block {
-  Block(int channels, int frames, float fill = 0.0f);
-  // A copy has buffers of its own.
-  Block(const Block& other) : data(other.data) { point(); }
-  Block& operator=(const Block& other) {
-    data = other.data;
-    point();
-    return *this;
-  }
-  void point() {
-    pointers.clear();
-    for (auto& c : data) pointers.push_back(c.data());
-  }
-  float** ptrs() { return pointers.data(); }
-  void** raw() { return reinterpret_cast<void**>(pointers.data()); }
-  std::vector<std::vector<float>> data;
-  std::vector<float*> pointers;
-};
 
 // A recognisable signal: channel c, frame i.
 float signal(int c, int i);
