@@ -24,18 +24,6 @@ CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* i
   return new CGUIEditor(adapter, plugin, instance, width, height);
 }
 
-// Holds the hub's global lock for a scope (recursive: the broadcasts take it again).
-class CHubLockScope {
- public:
-  explicit CHubLockScope(const CHubBinding& hub) : mHub(hub) { mHub.lock(); }
-  ~CHubLockScope() { mHub.unlock(); }
-  CHubLockScope(const CHubLockScope&) = delete;
-  CHubLockScope& operator=(const CHubLockScope&) = delete;
-
- private:
-  const CHubBinding& mHub;
-};
-
 // A Control answers the index of its first row's Client parameter; anything else (0 from a
 // plug-in object without the service, or a value no index space reaches) is no Control.
 constexpr int kMaxParameterBase = 1 << 20;

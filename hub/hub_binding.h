@@ -89,3 +89,16 @@ class CHubBinding {
   HubShared* mShared = nullptr;
   std::string mPath;
 };
+
+// Holds the hub's global lock for a scope (it is recursive: broadcasts made inside take it
+// again).
+class CHubLockScope {
+ public:
+  explicit CHubLockScope(const CHubBinding& hub) : mHub(hub) { mHub.lock(); }
+  ~CHubLockScope() { mHub.unlock(); }
+  CHubLockScope(const CHubLockScope&) = delete;
+  CHubLockScope& operator=(const CHubLockScope&) = delete;
+
+ private:
+  const CHubBinding& mHub;
+};

@@ -6,22 +6,6 @@
 #include "platform/module_path.h"
 #include "platform/ticks.h"
 
-namespace {
-
-// Holds the hub's global lock for a scope.
-class CHubLockScope {
- public:
-  explicit CHubLockScope(const CHubBinding& hub) : mHub(hub) { mHub.lock(); }
-  ~CHubLockScope() { mHub.unlock(); }
-  CHubLockScope(const CHubLockScope&) = delete;
-  CHubLockScope& operator=(const CHubLockScope&) = delete;
-
- private:
-  const CHubBinding& mHub;
-};
-
-}  // namespace
-
 CInstanceRegistry::CInstanceRegistry(CPluginBase* owner, InstanceKind kind)
     : mOwner(owner), mKind(kind) {}
 

@@ -20,6 +20,7 @@
 #include "framework/byte_layout.h"
 #include "hub/hub_binding.h"
 #include "platform/library.h"
+#include "tests/integration/control_setup.h"
 #include "tests/plugins/fixtures.h"
 #include "tools/hostkit/hostkit.h"
 #include "vst/aeffect.h"
@@ -363,33 +364,8 @@ TEST(ClientHub, MissingOrUnusableHubShowsErrorFourThenFiveAndGivesNoInstance) {
 
 // ---- with the real LumoControl, loaded from its file beside the Clients
 
-// A Control set-up: row r hosts rows[r].plugin (null: nothing) with its saved parameter values,
-// linked to Client number rows[r].link - 1 (0: not linked).
-struct RowSetup {
-  const char* plugin = nullptr;
-  int link = 0;
-  std::vector<float> values;
-};
-
-Bytes controlSetup(const std::vector<RowSetup>& rows) {
-  control::ControlSnapshot state = control::ControlSnapshot::initial();
-  Bytes blocks;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (!rows[r].plugin) continue;
-    state.rows[r].loaded = 1;
-    std::snprintf(state.rows[r].path, sizeof state.rows[r].path, "%s",
-                  hostkit::libraryPath(rows[r].plugin).c_str());
-    state.links[r] = rows[r].link;
-    state.rowBlockSize[r] = static_cast<std::int32_t>(4 * rows[r].values.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows[r].values.data());
-    blocks.insert(blocks.end(), bytes, bytes + 4 * rows[r].values.size());
-  }
-  state.totalSize = static_cast<std::int32_t>(control::kControlStateSize + blocks.size());
-  Bytes chunk(control::kControlStateSize);
-  control::encodeControlState(state, chunk.data());
-  chunk.insert(chunk.end(), blocks.begin(), blocks.end());
-  return chunk;
-}
+using testsetup::controlSetup;
+using testsetup::RowSetup;
 
 PluginPtr openControl(const std::vector<RowSetup>& rows) {
   std::string error;

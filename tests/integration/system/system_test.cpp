@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/control_state.h"
+#include "tests/integration/control_setup.h"
 #include "tests/plugins/fixtures.h"
 #include "tools/hostkit/hostkit.h"
 
@@ -24,33 +24,8 @@ Plugin load(const char* name) {
   return plugin;
 }
 
-// A Control set-up: row r hosts rows[r] (empty: nothing), linked to Client number links[r] - 1
-// (0: not linked), with its parameters given as saved values when `values` has any.
-struct RowSetup {
-  const char* plugin = nullptr;
-  int link = 0;
-  std::vector<float> values;
-};
-
-std::vector<std::uint8_t> setup(const std::vector<RowSetup>& rows) {
-  control::ControlSnapshot state = control::ControlSnapshot::initial();
-  std::vector<std::uint8_t> blocks;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (!rows[r].plugin) continue;
-    state.rows[r].loaded = 1;
-    std::snprintf(state.rows[r].path, sizeof state.rows[r].path, "%s",
-                  hostkit::libraryPath(rows[r].plugin).c_str());
-    state.links[r] = rows[r].link;
-    state.rowBlockSize[r] = static_cast<std::int32_t>(4 * rows[r].values.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(rows[r].values.data());
-    blocks.insert(blocks.end(), bytes, bytes + 4 * rows[r].values.size());
-  }
-  state.totalSize = static_cast<std::int32_t>(control::kControlStateSize + blocks.size());
-  std::vector<std::uint8_t> chunk(control::kControlStateSize);
-  control::encodeControlState(state, chunk.data());
-  chunk.insert(chunk.end(), blocks.begin(), blocks.end());
-  return chunk;
-}
+using testsetup::RowSetup;
+using testsetup::controlSetup;
 
 void open(hostkit::CPlugin* plugin) {
   plugin->dispatch(vst::effOpen);
@@ -82,7 +57,7 @@ TEST(System, ClientTracksAreProcessedByTheirRowsOnTheirOwnThreads) {
   ASSERT_TRUE(control && gainClient && delayClient);
   for (auto* p : {control.get(), gainClient.get(), delayClient.get()}) open(p);
   // The Clients took numbers 0 and 1; gain 0.25 halves the first track.
-  ASSERT_NE(control->setChunk(setup({{"fx_gain", 1, {0.25f}}, {"fx_delay", 2, {}}})), 0);
+  ASSERT_NE(control->setChunk(controlSetup({{"fx_gain", 1, {0.25f}}, {"fx_delay", 2, {}}})), 0);
   for (auto* p : {control.get(), gainClient.get(), delayClient.get()}) resume(p);
 
   EXPECT_EQ(gainClient->effect()->initialDelay, 0);
@@ -110,7 +85,7 @@ TEST(System, UnlinkedClientPassesItsTrackThrough) {
   ASSERT_TRUE(control && client);
   open(control.get());
   open(client.get());
-  ASSERT_NE(control->setChunk(setup({{"fx_gain", 1, {0.25f}}})), 0);
+  ASSERT_NE(control->setChunk(controlSetup({{"fx_gain", 1, {0.25f}}})), 0);
   resume(control.get());
   resume(client.get());
   control->setParameter(112, 0.0f);  // RowClient(0): unlink
@@ -138,7 +113,7 @@ TEST(System, SixteenFullControlsStayConsistentWhileRowsAndLinksChange) {
   for (int c = 0; c < kControls; ++c) {
     std::vector<RowSetup> rows(kRows);
     for (int r = 0; r < kRows; ++r) rows[r] = {"fx_gain", kRows * c + r + 1, {0.25f}};
-    setups.push_back(setup(rows));
+    setups.push_back(controlSetup(rows));
   }
   for (int c = 0; c < kControls; ++c) {
     open(controls[c].get());
