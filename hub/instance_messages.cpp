@@ -1,43 +1,34 @@
 #include "hub/instance_messages.h"
 
-#include <cstring>
+#include "framework/byte_layout.h"
 
 namespace hubmsg {
 
-std::int32_t readWord(const void* block, std::size_t offset) {
-  std::int32_t value;
-  std::memcpy(&value, static_cast<const unsigned char*>(block) + offset, sizeof(value));
-  return value;
+Header readHeader(const void* message, std::size_t size) {
+  framework::CLayoutReader r(message, size);
+  Header h{r.i32(kSizeOffset), r.i32(kKindOffset), r.i32(kIndexOffset), r.i32(kToControlOffset)};
+  if (!r.ok()) h = Header{0, 0, 0, 0};
+  return h;
 }
 
-void writeWord(void* block, std::size_t offset, std::int32_t value) {
-  std::memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof(value));
-}
-
-Header readHeader(const void* message) {
-  return Header{readWord(message, kSizeOffset), readWord(message, kKindOffset),
-                readWord(message, kIndexOffset), readWord(message, kToControlOffset)};
-}
-
-void writeHeader(void* message, const Header& header) {
-  writeWord(message, kSizeOffset, header.size);
-  writeWord(message, kKindOffset, header.kind);
-  writeWord(message, kIndexOffset, header.index);
-  writeWord(message, kToControlOffset, header.toControl);
+bool writeHeader(void* message, std::size_t size, const Header& header) {
+  framework::CLayoutWriter w(message, size);
+  if (!w.fits(0, kHeaderSize)) return false;
+  w.i32(kSizeOffset, header.size);
+  w.i32(kKindOffset, header.kind);
+  w.i32(kIndexOffset, header.index);
+  w.i32(kToControlOffset, header.toControl);
+  return w.ok();
 }
 
 std::int32_t sizeOfKind(std::int32_t kind) {
   switch (kind) {
     case kGetNumbering:
-    case kPutNumbering:
-      return kNumberingSize;
-    case kRenumber:
-      return kRenumberSize;
+    case kPutNumbering: return kNumberingSize;
+    case kRenumber: return kRenumberSize;
     case kPutLinkTable:
-    case kGetLinkTable:
-      return kLinkTableSize;
-    default:
-      return 0;
+    case kGetLinkTable: return kLinkTableSize;
+    default: return 0;
   }
 }
 
@@ -45,7 +36,9 @@ bool isPutKind(std::int32_t kind) {
   return kind == kPutNumbering || kind == kRenumber || kind == kPutLinkTable;
 }
 
-bool isGetKind(std::int32_t kind) { return kind == kGetNumbering || kind == kGetLinkTable; }
+bool isGetKind(std::int32_t kind) {
+  return kind == kGetNumbering || kind == kGetLinkTable;
+}
 
 bool isRoutable(const Header& header, bool put) {
   if (put ? !isPutKind(header.kind) : !isGetKind(header.kind)) return false;
@@ -55,12 +48,21 @@ bool isRoutable(const Header& header, bool put) {
   return header.index >= 0 && header.index < slots;
 }
 
-void writeRenumber(void* message, std::int32_t index, std::int32_t toControl, std::int32_t mode,
-                   std::int32_t oldNumber, std::int32_t newNumber) {
-  writeHeader(message, Header{kRenumberSize, kRenumber, index, toControl});
-  writeWord(message, kModeOffset, mode);
-  writeWord(message, kOldNumberOffset, oldNumber);
-  writeWord(message, kNewNumberOffset, newNumber);
+bool writeRenumber(void* message, std::size_t size, std::int32_t index, std::int32_t toControl,
+                   std::int32_t mode, std::int32_t oldNumber, std::int32_t newNumber) {
+  framework::CLayoutWriter w(message, size);
+  if (!w.fits(0, kRenumberSize)) return false;
+  writeHeader(message, size, Header{kRenumberSize, kRenumber, index, toControl});
+  w.i32(kModeOffset, mode);
+  w.i32(kOldNumberOffset, oldNumber);
+  w.i32(kNewNumberOffset, newNumber);
+  return w.ok();
+}
+
+bool readRenumber(const void* message, std::size_t size, Renumber& out) {
+  framework::CLayoutReader r(message, size);
+  out = Renumber{r.i32(kModeOffset), r.i32(kOldNumberOffset), r.i32(kNewNumberOffset)};
+  return r.ok();
 }
 
 }  // namespace hubmsg
@@ -72,14 +74,28 @@ constexpr int kControlListWord = static_cast<int>(hubmsg::kControlNumbersOffset 
 constexpr int kReservedWord = static_cast<int>(hubmsg::kReservedOffset / 4);
 constexpr int kTailReservedWord = static_cast<int>(hubmsg::kTailReservedOffset / 4);
 
-bool validNumberOrFree(std::int32_t value, int count) { return value >= -1 && value < count; }
+bool validNumberOrFree(std::int32_t value, int count) {
+  return value >= -1 && value < count;
+}
 
+// The whole block or nothing: a destination too short for it is left as it was.
 template <int N>
-void copyOut(const std::atomic<std::int32_t> (&words)[N], void* message) {
+bool copyOut(const std::atomic<std::int32_t> (&words)[N], void* message, std::size_t size) {
+  framework::CLayoutWriter w(message, size);
+  if (!w.fits(0, 4 * static_cast<std::size_t>(N))) return false;
   for (int i = 0; i < N; ++i) {
-    hubmsg::writeWord(message, 4 * static_cast<std::size_t>(i),
-                      words[i].load(std::memory_order_relaxed));
+    w.i32(4 * static_cast<std::size_t>(i), words[i].load(std::memory_order_relaxed));
   }
+  return w.ok();
+}
+
+// Reads all N words of message into out; false when the block is shorter.
+template <int N>
+bool copyIn(const void* message, std::size_t size, std::int32_t (&out)[N]) {
+  framework::CLayoutReader r(message, size);
+  if (!r.fits(0, 4 * static_cast<std::size_t>(N))) return false;
+  for (int i = 0; i < N; ++i) out[i] = r.i32(4 * static_cast<std::size_t>(i));
+  return r.ok();
 }
 
 template <int N>
@@ -167,31 +183,45 @@ int CNumberingBlock::smallestFreeControlNumber() const {
   return smallestFree(mWords, kControlListWord, hubmsg::kMaxControls);
 }
 
-void CNumberingBlock::writeTo(void* message) const { copyOut(mWords, message); }
+bool CNumberingBlock::writeTo(void* message, std::size_t size) const {
+  return copyOut(mWords, message, size);
+}
 
-bool CNumberingBlock::isWellFormed(const void* message) {
+namespace {
+
+bool numberingWordsWellFormed(const std::int32_t (&words)[CNumberingBlock::kWords]) {
   for (int slot = 0; slot < hubmsg::kMaxClients; ++slot) {
-    if (!validNumberOrFree(hubmsg::readWord(message, hubmsg::clientNumberOffset(slot)),
-                           hubmsg::kMaxClients)) {
+    if (!validNumberOrFree(words[hubmsg::clientNumberOffset(slot) / 4], hubmsg::kMaxClients)) {
       return false;
     }
   }
   for (int slot = 0; slot < hubmsg::kMaxControls; ++slot) {
-    if (!validNumberOrFree(hubmsg::readWord(message, hubmsg::controlNumberOffset(slot)),
-                           hubmsg::kMaxControls)) {
+    if (!validNumberOrFree(words[hubmsg::controlNumberOffset(slot) / 4], hubmsg::kMaxControls)) {
       return false;
     }
   }
   return true;
 }
 
-bool CNumberingBlock::takeOver(const void* message, bool keepReserved) {
-  if (!isWellFormed(message)) return false;
-  const std::int32_t own = reserved();
-  for (int i = 0; i < kWords; ++i) {
-    mWords[i].store(hubmsg::readWord(message, 4 * static_cast<std::size_t>(i)),
-                    std::memory_order_relaxed);
+bool linkWordsWellFormed(const std::int32_t (&words)[CLinkTable::kWords]) {
+  for (int i = static_cast<int>(hubmsg::kLinksOffset / 4); i < CLinkTable::kWords; ++i) {
+    if (words[i] < 0 || words[i] > hubmsg::kMaxClients) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CNumberingBlock::isWellFormed(const void* message, std::size_t size) {
+  std::int32_t words[kWords];
+  return copyIn(message, size, words) && numberingWordsWellFormed(words);
+}
+
+bool CNumberingBlock::takeOver(const void* message, std::size_t size, bool keepReserved) {
+  std::int32_t words[kWords];
+  if (!copyIn(message, size, words) || !numberingWordsWellFormed(words)) return false;
+  const std::int32_t own = reserved();
+  for (int i = 0; i < kWords; ++i) mWords[i].store(words[i], std::memory_order_relaxed);
   if (keepReserved) setReserved(own);
   return true;
 }
@@ -226,23 +256,18 @@ void CLinkTable::setLink(int controlNumber, int row, int value) {
   mWords[hubmsg::linkOffset(controlNumber, row) / 4].store(value, std::memory_order_relaxed);
 }
 
-void CLinkTable::writeTo(void* message) const { copyOut(mWords, message); }
-
-bool CLinkTable::isWellFormed(const void* message) {
-  for (int c = 0; c < hubmsg::kMaxControls; ++c) {
-    for (int r = 0; r < hubmsg::kRows; ++r) {
-      const std::int32_t value = hubmsg::readWord(message, hubmsg::linkOffset(c, r));
-      if (value < 0 || value > hubmsg::kMaxClients) return false;
-    }
-  }
-  return true;
+bool CLinkTable::writeTo(void* message, std::size_t size) const {
+  return copyOut(mWords, message, size);
 }
 
-bool CLinkTable::takeOver(const void* message) {
-  if (!isWellFormed(message)) return false;
-  for (int i = 0; i < kWords; ++i) {
-    mWords[i].store(hubmsg::readWord(message, 4 * static_cast<std::size_t>(i)),
-                    std::memory_order_relaxed);
-  }
+bool CLinkTable::isWellFormed(const void* message, std::size_t size) {
+  std::int32_t words[kWords];
+  return copyIn(message, size, words) && linkWordsWellFormed(words);
+}
+
+bool CLinkTable::takeOver(const void* message, std::size_t size) {
+  std::int32_t words[kWords];
+  if (!copyIn(message, size, words) || !linkWordsWellFormed(words)) return false;
+  for (int i = 0; i < kWords; ++i) mWords[i].store(words[i], std::memory_order_relaxed);
   return true;
 }

@@ -80,9 +80,9 @@ constexpr std::size_t kOldNumberOffset = 20;
 constexpr std::size_t kNewNumberOffset = 24;
 static_assert(kNewNumberOffset + 4 == kRenumberSize, "the renumber message is 28 bytes");
 
-// Word access at a byte offset; the block must hold offset + 4 bytes.
-std::int32_t readWord(const void* block, std::size_t offset) LUMO_REALTIME;
-void writeWord(void* block, std::size_t offset, std::int32_t value) LUMO_REALTIME;
+// Every access goes through the layout reader and writer, bounded by the block's size: for a
+// message that arrived, the size its header names once that size is the one its kind requires.
+// A block too short for what is asked of it is refused and nothing is written.
 
 struct Header {
   std::int32_t size;
@@ -90,8 +90,9 @@ struct Header {
   std::int32_t index;
   std::int32_t toControl;
 };
-Header readHeader(const void* message);
-void writeHeader(void* message, const Header& header);
+// The 16-byte header; a block of fewer bytes reads as all zeros (which no router delivers).
+Header readHeader(const void* message, std::size_t size);
+bool writeHeader(void* message, std::size_t size, const Header& header);
 
 // The size a kind requires; 0 for an unknown kind.
 std::int32_t sizeOfKind(std::int32_t kind);
@@ -101,8 +102,15 @@ bool isGetKind(std::int32_t kind);
 // and an index that is a slot of the target's kind.
 bool isRoutable(const Header& header, bool put);
 
-void writeRenumber(void* message, std::int32_t index, std::int32_t toControl, std::int32_t mode,
-                   std::int32_t oldNumber, std::int32_t newNumber);
+struct Renumber {
+  std::int32_t mode;
+  std::int32_t oldNumber;
+  std::int32_t newNumber;
+};
+bool writeRenumber(void* message, std::size_t size, std::int32_t index, std::int32_t toControl,
+                   std::int32_t mode, std::int32_t oldNumber, std::int32_t newNumber);
+// The three words after the header; false for a block shorter than the renumber message.
+bool readRenumber(const void* message, std::size_t size, Renumber& out);
 
 }  // namespace hubmsg
 
@@ -138,13 +146,15 @@ class CNumberingBlock {
   int smallestFreeClientNumber() const;
   int smallestFreeControlNumber() const;
 
-  // Copies all 600 bytes (header words as last stored) to message.
-  void writeTo(void* message) const;
-  // Takes message over, header included, when it is well formed; keeps the own reserved word
-  // at 16 when keepReserved. Returns false, changing nothing, otherwise.
-  bool takeOver(const void* message, bool keepReserved);
-  // Every number is -1 or a valid number of its kind.
-  static bool isWellFormed(const void* message);
+  // Copies all 600 bytes (header words as last stored) to message; false, writing nothing,
+  // when size is smaller.
+  bool writeTo(void* message, std::size_t size) const;
+  // Takes the first 600 bytes of message over, header included, when they are there and well
+  // formed; keeps the own reserved word at 16 when keepReserved. Returns false, changing
+  // nothing, otherwise.
+  bool takeOver(const void* message, std::size_t size, bool keepReserved);
+  // The block is 600 bytes or more and every number is -1 or a valid number of its kind.
+  static bool isWellFormed(const void* message, std::size_t size);
 
  private:
   std::atomic<std::int32_t> mWords[kWords];
@@ -173,10 +183,12 @@ class CLinkTable {
   // Ignored for a Control number or row out of range, or a value outside 0..128.
   void setLink(int controlNumber, int row, int value);
 
-  void writeTo(void* message) const;
-  // Takes message over when every entry is 0..128; otherwise false, changing nothing.
-  bool takeOver(const void* message);
-  static bool isWellFormed(const void* message);
+  // Copies all 528 bytes to message; false, writing nothing, when size is smaller.
+  bool writeTo(void* message, std::size_t size) const;
+  // Takes the first 528 bytes of message over when they are there and every entry is 0..128;
+  // otherwise false, changing nothing.
+  bool takeOver(const void* message, std::size_t size);
+  static bool isWellFormed(const void* message, std::size_t size);
 
  private:
   std::atomic<std::int32_t> mWords[kWords];

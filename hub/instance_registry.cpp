@@ -107,21 +107,22 @@ int CInstanceRegistry::findOwnSlot(int number) const {
 
 bool CInstanceRegistry::requestNumbering(CPluginBase* target, int index, bool toControl) {
   unsigned char message[hubmsg::kNumberingSize];
-  mNumbering.writeTo(message);
-  hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering, index,
-                                              toControl ? 1 : 0});
+  mNumbering.writeTo(message, sizeof(message));
+  hubmsg::writeHeader(
+      message, sizeof(message),
+      hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering, index, toControl ? 1 : 0});
   if (!target->answerGet(message)) return false;
   // A block naming numbers out of range is not taken; the instance keeps its own.
-  return mNumbering.takeOver(message, true);
+  return mNumbering.takeOver(message, sizeof(message), true);
 }
 
 bool CInstanceRegistry::requestLinkTable(CPluginBase* target, int index) {
   unsigned char message[hubmsg::kLinkTableSize];
-  mLinkTable.writeTo(message);
-  hubmsg::writeHeader(message,
+  mLinkTable.writeTo(message, sizeof(message));
+  hubmsg::writeHeader(message, sizeof(message),
                       hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kGetLinkTable, index, 1});
   if (!target->answerGet(message)) return false;
-  return mLinkTable.takeOver(message);
+  return mLinkTable.takeOver(message, sizeof(message));
 }
 
 void CInstanceRegistry::registerInstance() {
@@ -225,7 +226,7 @@ void CInstanceRegistry::putNumbering(bool ownKind, bool otherKind) {
   unsigned char message[hubmsg::kNumberingSize];
   {
     platform::CLockScope own(mOwnLock);
-    mNumbering.writeTo(message);
+    mNumbering.writeTo(message, sizeof(message));
   }
   const int self = mSlot.load(std::memory_order_acquire);
   for (int pass = 0; pass < 2; ++pass) {
@@ -235,8 +236,9 @@ void CInstanceRegistry::putNumbering(bool ownKind, bool otherKind) {
     const int slots = toControl ? hubmsg::kMaxControls : hubmsg::kMaxClients;
     for (int i = 0; i < slots; ++i) {
       if (toOwnKind && i == self) continue;
-      hubmsg::writeHeader(message, hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kPutNumbering, i,
-                                                  toControl ? 1 : 0});
+      hubmsg::writeHeader(
+          message, sizeof(message),
+          hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kPutNumbering, i, toControl ? 1 : 0});
       routePut(message);
     }
   }
@@ -256,12 +258,12 @@ void CInstanceRegistry::putLinkTableToControls() {
   unsigned char message[hubmsg::kLinkTableSize];
   {
     platform::CLockScope own(mOwnLock);
-    mLinkTable.writeTo(message);
+    mLinkTable.writeTo(message, sizeof(message));
   }
   const int self = isControl() ? mSlot.load(std::memory_order_acquire) : -1;
   for (int i = 0; i < hubmsg::kMaxControls; ++i) {
     if (i == self) continue;
-    hubmsg::writeHeader(message,
+    hubmsg::writeHeader(message, sizeof(message),
                         hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kPutLinkTable, i, 1});
     routePut(message);
   }
@@ -271,7 +273,8 @@ void CInstanceRegistry::sendRenumber(int mode, int oldNumber, int newNumber) {
   CHubLockScope hubLock(mHub);
   unsigned char message[hubmsg::kRenumberSize];
   for (int i = 0; i < capacity(); ++i) {
-    hubmsg::writeRenumber(message, i, isControl() ? 1 : 0, mode, oldNumber, newNumber);
+    hubmsg::writeRenumber(message, sizeof(message), i, isControl() ? 1 : 0, mode, oldNumber,
+                          newNumber);
     routePut(message);
   }
 }
@@ -280,7 +283,7 @@ void CInstanceRegistry::sendRenumber(int mode, int oldNumber, int newNumber) {
 
 bool CInstanceRegistry::routePut(void* message) {
   if (!message) return true;
-  const hubmsg::Header header = hubmsg::readHeader(message);
+  const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (!hubmsg::isRoutable(header, true)) return false;
   CPluginBase* target = object(header.toControl == 1, header.index);
   return target && target->acceptPut(message);
@@ -288,7 +291,7 @@ bool CInstanceRegistry::routePut(void* message) {
 
 bool CInstanceRegistry::routeGet(void* message) {
   if (!message) return true;
-  const hubmsg::Header header = hubmsg::readHeader(message);
+  const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (!hubmsg::isRoutable(header, false)) return false;
   CPluginBase* target = object(header.toControl == 1, header.index);
   return target && target->answerGet(message);
@@ -301,35 +304,37 @@ bool CInstanceRegistry::addressedHere(const hubmsg::Header& header) const {
 
 bool CInstanceRegistry::answerGet(void* message) {
   if (!message) return true;
-  const hubmsg::Header header = hubmsg::readHeader(message);
+  const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (header.size != hubmsg::sizeOfKind(header.kind) || !addressedHere(header)) return false;
   platform::CLockScope own(mOwnLock);
   if (header.kind == hubmsg::kGetNumbering) {
-    mNumbering.writeTo(message);
-    return true;
+    return mNumbering.writeTo(message, static_cast<std::size_t>(header.size));
   }
   if (header.kind == hubmsg::kGetLinkTable) {
-    mLinkTable.writeTo(message);
-    return true;
+    return mLinkTable.writeTo(message, static_cast<std::size_t>(header.size));
   }
   return false;
 }
 
 PutResult CInstanceRegistry::acceptPut(void* message) {
   if (!message) return PutResult::kAccepted;
-  const hubmsg::Header header = hubmsg::readHeader(message);
+  const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (header.size != hubmsg::sizeOfKind(header.kind) || !addressedHere(header)) {
     return PutResult::kRefused;
   }
   switch (header.kind) {
     case hubmsg::kPutNumbering: {
       platform::CLockScope own(mOwnLock);
-      return mNumbering.takeOver(message, true) ? PutResult::kAccepted : PutResult::kRefused;
+      return mNumbering.takeOver(message, static_cast<std::size_t>(header.size), true)
+                 ? PutResult::kAccepted
+                 : PutResult::kRefused;
     }
     case hubmsg::kPutLinkTable: {
       if (!isControl()) return PutResult::kAccepted;  // a Client keeps its zero table
       platform::CLockScope own(mOwnLock);
-      return mLinkTable.takeOver(message) ? PutResult::kLinkTableTaken : PutResult::kRefused;
+      return mLinkTable.takeOver(message, static_cast<std::size_t>(header.size))
+                 ? PutResult::kLinkTableTaken
+                 : PutResult::kRefused;
     }
     case hubmsg::kRenumber: return renumber(message);
     default: return PutResult::kRefused;
@@ -337,9 +342,12 @@ PutResult CInstanceRegistry::acceptPut(void* message) {
 }
 
 PutResult CInstanceRegistry::renumber(const void* message) {
-  const std::int32_t mode = hubmsg::readWord(message, hubmsg::kModeOffset);
-  const std::int32_t oldNumber = hubmsg::readWord(message, hubmsg::kOldNumberOffset);
-  const std::int32_t newNumber = hubmsg::readWord(message, hubmsg::kNewNumberOffset);
+  // acceptPut has checked that the header names the renumber message's size.
+  hubmsg::Renumber words{};
+  if (!hubmsg::readRenumber(message, hubmsg::kRenumberSize, words)) return PutResult::kRefused;
+  const std::int32_t mode = words.mode;
+  const std::int32_t oldNumber = words.oldNumber;
+  const std::int32_t newNumber = words.newNumber;
   const int numbers = capacity();
   if ((mode != hubmsg::kRenumberSet && mode != hubmsg::kRenumberSwap) || oldNumber < 0 ||
       oldNumber >= numbers || newNumber < 0 || newNumber >= numbers) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/byte_layout.h"
 #include "hub/instance_messages.h"
 #include "tests/unit/hub/test_instance.h"
 
@@ -25,7 +26,7 @@ Instances& instances() {
 std::vector<std::uint8_t> message(std::int32_t kind, std::int32_t size, std::int32_t index,
                                   std::int32_t toControl) {
   std::vector<std::uint8_t> m(static_cast<std::size_t>(size), 0);
-  hubmsg::writeHeader(m.data(), {size, kind, index, toControl});
+  hubmsg::writeHeader(m.data(), m.size(), {size, kind, index, toControl});
   return m;
 }
 
@@ -34,14 +35,15 @@ std::vector<std::uint8_t> message(std::int32_t kind, std::int32_t size, std::int
 std::vector<std::vector<std::uint8_t>> lumoFuzzSeeds() {
   std::vector<std::vector<std::uint8_t>> seeds;
   auto numbering = message(hubmsg::kPutNumbering, hubmsg::kNumberingSize, 0, 1);
-  instances().control.registry().numbering().writeTo(numbering.data());
-  hubmsg::writeHeader(numbering.data(), {hubmsg::kNumberingSize, hubmsg::kPutNumbering, 0, 1});
+  instances().control.registry().numbering().writeTo(numbering.data(), numbering.size());
+  hubmsg::writeHeader(numbering.data(), numbering.size(),
+                      {hubmsg::kNumberingSize, hubmsg::kPutNumbering, 0, 1});
   seeds.push_back(numbering);
   auto links = message(hubmsg::kPutLinkTable, hubmsg::kLinkTableSize, 0, 1);
-  hubmsg::writeWord(links.data(), hubmsg::linkOffset(0, 3), 5);
+  framework::CLayoutWriter(links.data(), links.size()).i32(hubmsg::linkOffset(0, 3), 5);
   seeds.push_back(links);
   auto renumber = message(hubmsg::kRenumber, hubmsg::kRenumberSize, 0, 0);
-  hubmsg::writeRenumber(renumber.data(), 0, 0, hubmsg::kRenumberSwap, 0, 7);
+  hubmsg::writeRenumber(renumber.data(), renumber.size(), 0, 0, hubmsg::kRenumberSwap, 0, 7);
   seeds.push_back(renumber);
   seeds.push_back(message(hubmsg::kGetNumbering, hubmsg::kNumberingSize, 0, 0));
   seeds.push_back(message(hubmsg::kGetLinkTable, hubmsg::kLinkTableSize, 0, 1));
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     copy = block;
     target->answerGet(copy.data());
     std::vector<std::uint8_t> numbering(hubmsg::kNumberingSize);
-    target->registry().numbering().writeTo(numbering.data());
-    if (!CNumberingBlock::isWellFormed(numbering.data())) __builtin_trap();
+    target->registry().numbering().writeTo(numbering.data(), numbering.size());
+    if (!CNumberingBlock::isWellFormed(numbering.data(), numbering.size())) __builtin_trap();
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/byte_layout.h"
 #include "hub/instance_messages.h"
 #include "platform/library.h"
 #include "platform/module_path.h"
@@ -102,7 +103,8 @@ Bytes expectOneNumbering(const CPeerModule& controls, const CPeerModule& clients
       const std::size_t at = module == &controls
                                  ? hubmsg::controlNumberOffset(module->slot(instance))
                                  : hubmsg::clientNumberOffset(module->slot(instance));
-      EXPECT_EQ(hubmsg::readWord(block.data(), at), module->number(instance));
+      EXPECT_EQ(framework::CLayoutReader(block.data(), block.size()).i32(at),
+                module->number(instance));
     }
   }
   return shared;
@@ -111,7 +113,8 @@ Bytes expectOneNumbering(const CPeerModule& controls, const CPeerModule& clients
 std::set<int> listed(const Bytes& lists, std::size_t first, int count) {
   std::set<int> numbers;
   for (int i = 0; i < count; ++i) {
-    const int n = hubmsg::readWord(lists.data(), first - 20 + 4 * static_cast<std::size_t>(i));
+    const int n = framework::CLayoutReader(lists.data(), lists.size())
+                      .i32(first - 20 + 4 * static_cast<std::size_t>(i));
     if (n >= 0) numbers.insert(n);
   }
   return numbers;

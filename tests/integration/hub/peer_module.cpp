@@ -76,5 +76,5 @@ PEER_EXPORT int peerBlocked(void* instance) { return peer(instance)->registry().
 
 // Copies the instance's 600-byte numbering block out.
 PEER_EXPORT void peerNumbering(void* instance, unsigned char* block) {
-  peer(instance)->registry().numbering().writeTo(block);
+  peer(instance)->registry().numbering().writeTo(block, hubmsg::kNumberingSize);
 }

@@ -7,12 +7,30 @@
 #include <utility>
 #include <vector>
 
+#include "framework/byte_layout.h"
+
 namespace {
 
-std::vector<unsigned char> bytesOf(const CNumberingBlock& block) {
-  std::vector<unsigned char> bytes(600);
-  block.writeTo(bytes.data());
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const CNumberingBlock& block) {
+  Bytes bytes(600);
+  block.writeTo(bytes.data(), bytes.size());
   return bytes;
+}
+
+Bytes bytesOf(const CLinkTable& table) {
+  Bytes bytes(528);
+  table.writeTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::int32_t word(const Bytes& block, std::size_t offset) {
+  return framework::CLayoutReader(block.data(), block.size()).i32(offset);
+}
+
+void putWord(Bytes& block, std::size_t offset, std::int32_t value) {
+  framework::CLayoutWriter(block.data(), block.size()).i32(offset, value);
 }
 
 }  // namespace
@@ -25,33 +43,32 @@ TEST(MessageLayout, BlocksPlaceEveryWordAtItsFixedOffset) {
   numbering.setControlNumber(15, 14);
   numbering.setReserved(-8);
   numbering.setTailReserved(6);
-  std::vector<unsigned char> bytes = bytesOf(numbering);
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 16), -8);
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 20), -1);   // Client slot 0, free
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 40), 77);   // Client slot 5
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 528), 3);   // Client slot 127
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 532), 9);   // Control slot 0
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 592), 14);  // Control slot 15
-  EXPECT_EQ(hubmsg::readWord(bytes.data(), 596), 6);
+  const Bytes bytes = bytesOf(numbering);
+  EXPECT_EQ(word(bytes, 16), -8);
+  EXPECT_EQ(word(bytes, 20), -1);   // Client slot 0, free
+  EXPECT_EQ(word(bytes, 40), 77);   // Client slot 5
+  EXPECT_EQ(word(bytes, 528), 3);   // Client slot 127
+  EXPECT_EQ(word(bytes, 532), 9);   // Control slot 0
+  EXPECT_EQ(word(bytes, 592), 14);  // Control slot 15
+  EXPECT_EQ(word(bytes, 596), 6);
 
   CLinkTable links;
   links.setLink(2, 3, 128);
   links.setLink(15, 7, 1);
-  std::vector<unsigned char> table(528);
-  links.writeTo(table.data());
-  EXPECT_EQ(hubmsg::readWord(table.data(), 16 + 4 * (8 * 2 + 3)), 128);
-  EXPECT_EQ(hubmsg::readWord(table.data(), 524), 1);
+  const Bytes table = bytesOf(links);
+  EXPECT_EQ(word(table, 16 + 4 * (8 * 2 + 3)), 128);
+  EXPECT_EQ(word(table, 524), 1);
 
-  unsigned char renumber[28];
-  hubmsg::writeRenumber(renumber, 4, 0, 1, 2, 9);
-  const hubmsg::Header h = hubmsg::readHeader(renumber);
+  Bytes renumber(28);
+  EXPECT_TRUE(hubmsg::writeRenumber(renumber.data(), renumber.size(), 4, 0, 1, 2, 9));
+  const hubmsg::Header h = hubmsg::readHeader(renumber.data(), renumber.size());
   EXPECT_EQ(h.size, 28);
   EXPECT_EQ(h.kind, 3);
   EXPECT_EQ(h.index, 4);
   EXPECT_EQ(h.toControl, 0);
-  EXPECT_EQ(hubmsg::readWord(renumber, 16), 1);
-  EXPECT_EQ(hubmsg::readWord(renumber, 20), 2);
-  EXPECT_EQ(hubmsg::readWord(renumber, 24), 9);
+  EXPECT_EQ(word(renumber, 16), 1);
+  EXPECT_EQ(word(renumber, 20), 2);
+  EXPECT_EQ(word(renumber, 24), 9);
 }
 
 TEST(MessageRouting, OnlyKnownKindsWithTheirSizeAndAValidTargetAreRoutable) {
@@ -138,15 +155,15 @@ TEST(NumberingBlock, TakesOverOnlyBlocksWhoseNumbersAreInRange) {
     CNumberingBlock own;
     own.setClientNumber(1, 1);
     own.setReserved(12);
-    const std::vector<unsigned char> before = bytesOf(own);
-    std::vector<unsigned char> message = bytesOf(CNumberingBlock());
-    hubmsg::writeHeader(message.data(), hubmsg::Header{600, 2, 0, 0});
-    hubmsg::writeWord(message.data(), hubmsg::kReservedOffset, 99);
-    hubmsg::writeWord(message.data(), c.offset, c.value);
-    EXPECT_EQ(own.takeOver(message.data(), true), c.taken);
+    const Bytes before = bytesOf(own);
+    Bytes message = bytesOf(CNumberingBlock());
+    hubmsg::writeHeader(message.data(), message.size(), hubmsg::Header{600, 2, 0, 0});
+    putWord(message, hubmsg::kReservedOffset, 99);
+    putWord(message, c.offset, c.value);
+    EXPECT_EQ(own.takeOver(message.data(), message.size(), true), c.taken);
     if (c.taken) {
-      std::vector<unsigned char> expected = message;
-      hubmsg::writeWord(expected.data(), hubmsg::kReservedOffset, 12);  // own word kept
+      Bytes expected = message;
+      putWord(expected, hubmsg::kReservedOffset, 12);  // own word kept
       EXPECT_EQ(bytesOf(own), expected);
     } else {
       EXPECT_EQ(bytesOf(own), before);
@@ -160,25 +177,85 @@ TEST(LinkTable, TakesOverOnlyEntriesZeroTo128AndIgnoresBadWrites) {
   const int badWrites[][3] = {{16, 0, 1}, {0, 8, 1},   {-1, 0, 1},
                               {0, -1, 1}, {0, 0, 129}, {0, 0, -1}};
   for (const auto& w : badWrites) table.setLink(w[0], w[1], w[2]);
-  std::vector<unsigned char> before(528);
-  table.writeTo(before.data());
   CLinkTable fresh;
-  std::vector<unsigned char> expected(528);
   fresh.setLink(3, 2, 5);
-  fresh.writeTo(expected.data());
-  EXPECT_EQ(before, expected);
+  EXPECT_EQ(bytesOf(table), bytesOf(fresh));
   EXPECT_EQ(table.link(16, 0), 0);
   EXPECT_TRUE(table.holds(5));
   EXPECT_FALSE(table.holds(0));  // not linked is not a Client
 
   const std::pair<int, bool> entries[] = {{128, true}, {0, true}, {129, false}, {-1, false}};
   for (const auto& [value, taken] : entries) {
-    std::vector<unsigned char> message(528, 0);
-    hubmsg::writeWord(message.data(), hubmsg::linkOffset(15, 7), value);
+    Bytes message(528, 0);
+    putWord(message, hubmsg::linkOffset(15, 7), value);
     CLinkTable target;
     target.setLink(0, 0, 9);
-    EXPECT_EQ(target.takeOver(message.data()), taken) << value;
+    EXPECT_EQ(target.takeOver(message.data(), message.size()), taken) << value;
     EXPECT_EQ(target.link(15, 7), taken ? value : 0);
     EXPECT_EQ(target.link(0, 0), taken ? 0 : 9);
   }
+}
+
+// A block too short for the layout asked of it is refused whole: nothing is read past its end,
+// nothing of it is taken, and nothing is written into a destination that cannot hold it.
+TEST(MessageLayout, BlocksShorterThanTheirLayoutAreRefusedAndLeftAlone) {
+  CNumberingBlock numbering;
+  numbering.setClientNumber(2, 5);
+  CLinkTable links;
+  links.setLink(1, 1, 4);
+  const Bytes numberingBefore = bytesOf(numbering);
+  const Bytes linksBefore = bytesOf(links);
+
+  struct Case {
+    const char* name;
+    std::size_t size;  // bytes the block really has
+    bool whole;        // enough for the numbering block (600) and the link table (528)
+  };
+  const Case cases[] = {
+      {"empty", 0, false},
+      {"header only", 16, false},
+      {"one word short of the table", 524, false},
+      {"the table exactly", 528, false},
+      {"one byte short", 599, false},
+      {"exactly", 600, true},
+      {"longer", 700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Valid numbers everywhere a block could hold them: only the size can refuse.
+    Bytes block(c.size, 0);
+    EXPECT_EQ(CNumberingBlock::isWellFormed(block.data(), block.size()), c.whole);
+    EXPECT_EQ(numbering.takeOver(block.data(), block.size(), true), c.whole);
+    if (!c.whole) {
+      EXPECT_EQ(bytesOf(numbering), numberingBefore);
+    }
+    const bool tableFits = c.size >= 528;
+    EXPECT_EQ(CLinkTable::isWellFormed(block.data(), block.size()), tableFits);
+    EXPECT_EQ(links.takeOver(block.data(), block.size()), tableFits);
+    if (!tableFits) {
+      EXPECT_EQ(bytesOf(links), linksBefore);
+    }
+
+    Bytes out(c.size, 0xAB);
+    const Bytes untouched = out;
+    EXPECT_EQ(numbering.writeTo(out.data(), out.size()), c.whole);
+    if (!c.whole) {
+      EXPECT_EQ(out, untouched);
+    }
+    numbering.takeOver(numberingBefore.data(), numberingBefore.size(), false);
+    links.takeOver(linksBefore.data(), linksBefore.size());
+  }
+
+  // The header and the renumber words need their own bytes too.
+  Bytes shortRenumber(27, 0xAB);
+  EXPECT_FALSE(hubmsg::writeRenumber(shortRenumber.data(), shortRenumber.size(), 0, 0, 0, 1, 2));
+  EXPECT_EQ(shortRenumber, Bytes(27, 0xAB));
+  hubmsg::Renumber r{};
+  EXPECT_FALSE(hubmsg::readRenumber(shortRenumber.data(), shortRenumber.size(), r));
+  Bytes header(15, 0x01);
+  const hubmsg::Header h = hubmsg::readHeader(header.data(), header.size());
+  EXPECT_EQ(h.size, 0);
+  EXPECT_EQ(h.kind, 0);
+  EXPECT_FALSE(hubmsg::writeHeader(header.data(), header.size(), hubmsg::Header{600, 2, 0, 0}));
+  EXPECT_EQ(header, Bytes(15, 0x01));
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/byte_layout.h"
 #include "hub/instance_messages.h"
 #include "test_instance.h"
 
@@ -20,15 +21,19 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+void putWord(Bytes& block, std::size_t offset, std::int32_t value) {
+  framework::CLayoutWriter(block.data(), block.size()).i32(offset, value);
+}
+
 Bytes numberingOf(CTestInstance& instance) {
   Bytes bytes(600);
-  instance.registry().numbering().writeTo(bytes.data());
+  instance.registry().numbering().writeTo(bytes.data(), bytes.size());
   return bytes;
 }
 
 Bytes linksOf(CTestInstance& instance) {
   Bytes bytes(528);
-  instance.registry().linkTable().writeTo(bytes.data());
+  instance.registry().linkTable().writeTo(bytes.data(), bytes.size());
   return bytes;
 }
 
@@ -294,7 +299,7 @@ TEST_F(Registry, ControlKeepsItsSlotInTheReservedWordAndTakesTheFirstControlsLin
   EXPECT_EQ(b.linkRefreshes.load(), 0);
   EXPECT_EQ(a.registry().linkTable().link(b.registry().number(), 0), 9);
   Bytes table = linksOf(b);
-  hubmsg::writeHeader(table.data(), hubmsg::Header{528, hubmsg::kPutLinkTable, 0, 0});
+  hubmsg::writeHeader(table.data(), table.size(), hubmsg::Header{528, hubmsg::kPutLinkTable, 0, 0});
   EXPECT_TRUE(a.routePut(table.data()));
   EXPECT_EQ(linksOf(client), Bytes(528, 0));
 }
@@ -339,15 +344,16 @@ TEST_F(Registry, MalformedMessagesAreRefusedAndChangeNothing) {
       before.push_back(linksOf(*p));
     }
     Bytes message(600, 0);
-    client0.registry().numbering().writeTo(message.data());
+    client0.registry().numbering().writeTo(message.data(), message.size());
     if (c.kind == 3) {
-      hubmsg::writeWord(message.data(), hubmsg::kModeOffset, 0);
-      hubmsg::writeWord(message.data(), hubmsg::kOldNumberOffset, 0);
-      hubmsg::writeWord(message.data(), hubmsg::kNewNumberOffset, 3);
+      putWord(message, hubmsg::kModeOffset, 0);
+      putWord(message, hubmsg::kOldNumberOffset, 0);
+      putWord(message, hubmsg::kNewNumberOffset, 3);
     }
     if (c.kind == 4) std::fill(message.begin() + 16, message.end(), 0);
-    hubmsg::writeHeader(message.data(), hubmsg::Header{c.size, c.kind, c.index, c.toControl});
-    if (c.patchOffset) hubmsg::writeWord(message.data(), c.patchOffset, c.patchValue);
+    hubmsg::writeHeader(message.data(), message.size(),
+                        hubmsg::Header{c.size, c.kind, c.index, c.toControl});
+    if (c.patchOffset) putWord(message, c.patchOffset, c.patchValue);
     const bool answer =
         c.direct ? client0.acceptPut(message.data()) : control.routePut(message.data());
     EXPECT_FALSE(answer);
@@ -382,14 +388,15 @@ TEST_F(Registry, GetsToEmptyOrWrongTargetsLeaveTheMessageAsItWas) {
   };
   for (const Case& c : cases) {
     Bytes message(600, 0xAB);
-    hubmsg::writeHeader(message.data(), hubmsg::Header{c.size, c.kind, c.index, c.toControl});
+    hubmsg::writeHeader(message.data(), message.size(),
+                        hubmsg::Header{c.size, c.kind, c.index, c.toControl});
     const Bytes before = message;
     EXPECT_FALSE(control.routeGet(message.data())) << c.kind << " " << c.index;
     EXPECT_EQ(message, before);
   }
   // The same message to a published target is answered with its whole block.
   Bytes message(600, 0xAB);
-  hubmsg::writeHeader(message.data(), hubmsg::Header{600, 1, 0, 0});
+  hubmsg::writeHeader(message.data(), message.size(), hubmsg::Header{600, 1, 0, 0});
   EXPECT_TRUE(control.routeGet(message.data()));
   EXPECT_EQ(Bytes(message.begin() + 20, message.end()), sharedPart(control));
 }
