@@ -40,8 +40,8 @@ if(WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_WINE_RUN})
 endif()
 
-# ---- GoogleTest, built from Debian's source for each toolchain
-if(NOT TARGET gtest)
+# ---- GoogleTest, built from Debian's source for each toolchain (only for a build with tests)
+if(LUMO_TESTS AND NOT TARGET gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -117,6 +117,9 @@ endfunction()
 # lumo_test(NAME SOURCES... [LIBS ...] [LABELS ...] [GUI] [TIMEOUT s]): one GoogleTest
 # executable as one CTest test. Windows tests run under wine; GUI tests on a virtual display.
 function(lumo_test name)
+  if(NOT LUMO_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
