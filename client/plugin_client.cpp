@@ -6,11 +6,11 @@
 #include "framework/byte_layout.h"
 #include "framework/chunk.h"
 #include "framework/errors.h"
-#include "framework/gui_editor.h"
 #include "framework/param.h"
 #include "framework/pass_through.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
+#include "gui/gui_editor.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ CPluginBase* createClient(int inputs, int outputs) {
 
 CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
                                 int height) {
-  return new CGUIEditor(adapter, plugin, instance, width, height);
+  return new gui::CGUIEditor(adapter, plugin, instance, width, height);
 }
 
 // A Control answers the index of its first row's Client parameter; anything else (0 from a
@@ -39,7 +39,7 @@ const framework::PluginIdentity& clientIdentity() {
       CPluginClient::kEditorWidth,
       CPluginClient::kEditorHeight,
       createClient,
-      framework::editorWindowsAvailable() ? createClientEditor : nullptr,
+      createClientEditor,
   };
   return identity;
 }

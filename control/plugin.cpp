@@ -7,10 +7,10 @@
 #include <new>
 
 #include "framework/errors.h"
-#include "framework/gui_editor.h"
 #include "framework/param.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
+#include "gui/gui_editor.h"
 
 using namespace control;
 
@@ -23,7 +23,7 @@ CPluginBase* createControl(int inputs, int outputs) {
 
 CEditorView* createControlEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
                                  int height) {
-  return new CGUIEditor(adapter, plugin, instance, width, height);
+  return new gui::CGUIEditor(adapter, plugin, instance, width, height);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ const framework::PluginIdentity& controlIdentity() {
       CPlugin::kEditorWidth,
       CPlugin::kEditorHeight,
       createControl,
-      framework::editorWindowsAvailable() ? createControlEditor : nullptr,
+      createControlEditor,
   };
   return identity;
 }

@@ -14,4 +14,7 @@ class CEditorView {
   virtual bool isOpen() const = 0;
   // A parameter's value changed (host, program change or the plug-in object itself).
   virtual void parameterChanged(int index, float value) = 0;
+  // False for an editor that opens only for a host that asks for it by other means (the host
+  // kit's headless window): the adapter then does not report an editor to hosts.
+  virtual bool announcesEditor() const { return true; }
 };

@@ -103,6 +103,7 @@ void PluginVST::createEditor(const framework::PluginIdentity& identity) {
     view = nullptr;  // the wrapper owns it now
     mEditorWrapper = wrapper;
     setEditor(wrapper);
+    if (!mEditorView->announcesEditor()) mEffect.flags &= ~vst::kFlagHasEditor;
   } catch (...) {
     delete view;
     mEditorView = nullptr;

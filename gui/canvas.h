@@ -111,6 +111,7 @@ class CPaint : public CGuiObject {
   float blue() const { return mBlue; }
   float alpha() const { return mAlpha; }
   int mode() const { return mMode; }
+  CCanvas* getCanvas() const { return mCanvas; }
   bool outlines() const { return mMode == kOutline || mMode == kBoth; }
   bool fills() const { return mMode == kFill || mMode == kBoth; }
   // The colour as bytes, and the blend pixel: colour bytes * a / 255 and a.

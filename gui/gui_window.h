@@ -50,9 +50,10 @@ class CGUIWindow : public CWindowEvents {
   virtual void mouseDown(int button, int modifiers, std::int32_t x, std::int32_t y);
   virtual void mouseUp(int button, std::int32_t x, std::int32_t y);
   virtual void mouseMove(std::int32_t x, std::int32_t y, int modifiers);
-  virtual void mouseWheel(int delta, int modifiers, std::int32_t x, std::int32_t y) {}
-  virtual void keyDown(int key) {}
-  virtual void keyUp(int key) {}
+  virtual void mouseWheel(int /*delta*/, int /*modifiers*/, std::int32_t /*x*/,
+                          std::int32_t /*y*/) {}
+  virtual void keyDown(int /*key*/) {}
+  virtual void keyUp(int /*key*/) {}
 
   virtual void setMouseTarget(CWidget* widget) { mMouseTarget = widget; }
   // Tells the target captureLost and forgets it.
@@ -88,6 +89,10 @@ class CGUIWindow : public CWindowEvents {
   virtual void handleResize();
   virtual void requestResize() { mResizePending = true; }
   virtual void requestFullRedraw() { mForceCounter = 1; }
+  // Ticks still to redraw everything, and the scheduled full redraws (count, period in ticks).
+  int forceCounter() const { return mForceCounter; }
+  int scheduledCount() const { return mScheduledCount; }
+  int scheduledPeriod() const { return mScheduledPeriod; }
   // A full redraw every period ticks until count of them happened (period 0: each tick).
   virtual void scheduleRedrawTicks(int ticks, int count);
   virtual void scheduleRedraws(double intervalMs, int count);

@@ -27,8 +27,10 @@ class CPanel : public CGuiObject {
   virtual void setPosition(std::int32_t x, std::int32_t y);
   // Window coordinates. True when the press was NOT taken (the window tries the next panel).
   virtual bool mouseDown(int button, int modifiers, std::int32_t x, std::int32_t y);
-  virtual bool mouseUp(int button, std::int32_t x, std::int32_t y) { return !mVisible; }
-  virtual bool mouseMove(std::int32_t x, std::int32_t y, int modifiers) { return !mVisible; }
+  virtual bool mouseUp(int /*button*/, std::int32_t /*x*/, std::int32_t /*y*/) { return !mVisible; }
+  virtual bool mouseMove(std::int32_t /*x*/, std::int32_t /*y*/, int /*modifiers*/) {
+    return !mVisible;
+  }
   // Takes ownership; sets the widget's parent.
   virtual void add(CWidget* widget);
   virtual void draw(int mode, bool force, void* region, bool tick);

@@ -7,8 +7,9 @@
 
 #include "client/plugin_client.h"
 #include "control/plugin.h"
-#include "framework/gui_editor.h"
 #include "framework/plugin_vst.h"
+#include "gui/gui_editor.h"
+#include "gui/gui_window.h"
 #include "support.h"
 
 using fwtest::dispatch;
@@ -117,11 +118,12 @@ TEST_P(HandResizing, ResizesTheHostsWindowsToFitTheNewEditorSize) {
   HostWindows host(c.containerClass, 868, 596);
   const SIZE frameBefore = HostWindows::sizeOf(host.frame);
   ASSERT_EQ(dispatch(e, vst::effEditOpen, 0, 0, host.container), 1);
-  auto* editor = static_cast<CGUIEditor*>(
+  auto* editor = static_cast<gui::CGUIEditor*>(
       static_cast<PluginVST*>(vst::CVstEffect::fromAeffect(e))->getEditorView());
   editor->setEditorSize(409, 340, true, 600.0, 4);
 
-  const SIZE own = HostWindows::sizeOf(static_cast<HWND>(editor->getSystemWindow()));
+  const SIZE own =
+      HostWindows::sizeOf(static_cast<HWND>(editor->getWindow()->getNative()->handle()));
   EXPECT_EQ(own.cx, 409);
   EXPECT_EQ(own.cy, 340);
   const SIZE container = HostWindows::sizeOf(host.container);

@@ -12,8 +12,8 @@
 #include "control/plugin.h"
 #include "framework/chunk.h"
 #include "framework/editor_view.h"
-#include "framework/gui_editor.h"
 #include "framework/plugin_vst.h"
+#include "gui/host_window.h"
 #include "platform/library.h"
 #include "support.h"
 
@@ -138,7 +138,7 @@ TEST_P(DeliverableIdentity, IsWhatTheHostReads) {
   EXPECT_NE(e->flags & vst::kFlagNoSoundInStop, 0);
   EXPECT_EQ(e->flags & vst::kFlagCanDoubleReplacing, 0);
   EXPECT_EQ(e->flags & vst::kFlagIsSynth, 0);
-  EXPECT_EQ((e->flags & vst::kFlagHasEditor) != 0, framework::editorWindowsAvailable());
+  EXPECT_EQ((e->flags & vst::kFlagHasEditor) != 0, gui::editorsAnnounced());
   EXPECT_EQ(dispatch(e, vst::effGetPlugCategory), vst::kCategoryEffect);
   EXPECT_EQ(textOf(e, vst::effGetProgramName), "default");
   char text[vst::kTextScratch] = {};

@@ -11,9 +11,9 @@
 #include "alloc_failure.h"
 #include "client/plugin_client.h"
 #include "control/plugin.h"
-#include "framework/gui_editor.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
+#include "gui/host_window.h"
 #include "platform/library.h"
 #include "support.h"
 
@@ -167,8 +167,8 @@ std::vector<SweepCase> sweepCases() {
     // The second stage, binding the hub and registering: an allocation failing there shows
     // the instance's own line with error 5.
     if (bindsHub) c.push_back(secondStage(caption, own));
-    if (framework::editorWindowsAvailable())
-      c.push_back({boxKey(caption, 0, "PluginVST::PluginVSTConstructorRest")});
+    // Every build creates the editor object (natively it opens only on the headless window).
+    c.push_back({boxKey(caption, 0, "PluginVST::PluginVSTConstructorRest")});
     return c;
   };
   return {

@@ -1,24 +1,28 @@
 // CGUIEditor: the editor object that the adapter creates for each instance and keeps for the
-// instance's whole life. It knows the adapter and the plug-in object, holds the editor size,
-// opens and closes its window inside the host's window, and carries the forwarders between an
-// editor and the plug-in framework. The Control's and the Client's editors derive from it.
+// instance's whole life. It knows the adapter and the plug-in object, holds the editor size and
+// the repaint period, opens and closes its window (CGUIWindow) inside the host's window, is the
+// listener of every widget, and carries the forwarders between an editor and the plug-in
+// framework. The Control's and the Client's editors derive from it and build their pages in
+// buildGui.
 //
-// The window itself is the seam below (createSystemWindow ...): on Windows a child window of
-// the editor's size (gui_editor_win32.cpp); elsewhere there is none and opening fails.
+// UI thread, except parameterChanged, which hosts may call from any thread (a derived editor
+// only marks widgets there).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "framework/editor_view.h"
+#include "gui/geometry.h"
 
 class CPluginBase;
 class PluginVST;
 
-namespace framework {
-// True where editors have windows (Windows); the deliverables create no editor elsewhere.
-bool editorWindowsAvailable();
-}  // namespace framework
+namespace gui {
+
+class CCanvas;
+class CGUIWindow;
+class CNativeWindow;
 
 class CGUIEditor : public CEditorView {
  public:
@@ -26,24 +30,43 @@ class CGUIEditor : public CEditorView {
   // The refresh-all operations fill the first half of the framework area.
   static constexpr int kRefreshBufferWords = 8192;
 
-  // UI thread. kind is stored for the window and not interpreted.
+  // kind is handed to the window and not interpreted. The stored editor size of the plug-in
+  // object, when it has one, replaces width and height.
   CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInstance, int width, int height,
              int kind = 0);
   ~CGUIEditor() override;  // closes the window if open
   CGUIEditor(const CGUIEditor&) = delete;
   CGUIEditor& operator=(const CGUIEditor&) = delete;
 
-  // ---- CEditorView (UI thread)
+  // ---- the window
+  // (0, 0, window width, window height) while a window exists, else (0, 0, width, height).
+  virtual CRect getRect() const;
+  virtual CCanvas* getCanvas() const;
+  virtual CGUIWindow* getWindow() const { return mWindow.get(); }
+  // The window's timer period; 100 without a window.
+  virtual float getRepaintPeriod() const;
+  // The period the next window gets (300 after construction).
+  void setRepaintPeriod(float ms) { mRepaintPeriod = ms; }
+
+  // ---- CEditorView
   void getSize(int* width, int* height) override;
   // Takes a stored size from the plug-in object first, then width and height when both are
-  // above 0; then creates the window inside parentWindow.
+  // above 0; creates a new window inside parentWindow and builds the GUI. False, and closed,
+  // when the window cannot be made. An editor already open is closed first.
   bool open(void* parentWindow, int width, int height) override;
   void close() override;
   bool isOpen() const override { return mOpen; }
   void parameterChanged(int index, float value) override;  // hook: empty
+  // Natively the editor opens only on the host kit's headless window: the adapter does not
+  // announce it to hosts.
+  bool announcesEditor() const override;
 
   virtual void onOpened();   // hook: after a successful open
   virtual void onClosing();  // hook: at the start of close, window still there
+  // Hook: creates the images, pages, panels and widgets while the window opens.
+  virtual void buildGui();
+  // Hook: a widget with this tag reports a new value.
+  virtual void valueChanged(int tag, float value);
 
   // ---- size
   // Changes the editor's size: the own window, then the host (sizeWindow); a host that refuses
@@ -80,22 +103,14 @@ class CGUIEditor : public CEditorView {
   PluginVST* getAdapter() const { return mAdapter; }
   CPluginBase* getPlugin() const { return mPlugin; }
   void* getModuleInstance() const { return mModuleInstance; }
-  void* getSystemWindow() const { return mSystemWindow; }
   int getKind() const { return mKind; }
+  int getParameterCount() const { return mParameterCount; }
 
  protected:
-  // ---- the window seam (UI thread)
-  virtual bool createSystemWindow(void* parentWindow);
-  virtual void destroySystemWindow();
-  // The window takes a new size: it stores it and applies it on its own time. The system window
-  // is not resized here (a host that refuses to resize gets the walk below).
-  virtual void setWindowSize(int width, int height);
-  virtual void requestFullRedraw();
-  virtual void scheduleRedraws(double intervalMs, int count);
-  // Walks up from the own window, resizing the host's windows to fit (see host_window.h).
+  // The back end's window for the next open (tests and tools may hand in their own).
+  virtual std::unique_ptr<CNativeWindow> createBackEndWindow();
+  // Walks up from the own window, resizing the host's windows to fit (Windows).
   virtual void resizeHostWindows(int width, int height);
-
-  void* mSystemWindow = nullptr;
 
  private:
   bool refreshAll(int kind, int count);
@@ -107,5 +122,10 @@ class CGUIEditor : public CEditorView {
   int mKind;
   int mWidth;
   int mHeight;
+  int mParameterCount = 0;
+  float mRepaintPeriod = 300.0f;
   bool mOpen = false;
+  std::unique_ptr<CGUIWindow> mWindow;
 };
+
+}  // namespace gui

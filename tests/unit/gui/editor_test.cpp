@@ -1,17 +1,21 @@
 // The editor object's framework side: size changes, the stored size, the forwarders, and
-// refreshing every value. Its window is replaced by a stand-in that records what it is asked.
+// refreshing every value, with the editor's window on the headless back end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "framework/gui_editor.h"
 #include "framework/plugin_vst.h"
-#include "support.h"
+#include "gui/gui_editor.h"
+#include "gui/gui_window.h"
+#include "gui/headless_host.h"
+#include "tests/unit/framework/support.h"
 
 namespace {
 
-class CStandInEditor : public CGUIEditor {
+// The editor as the plug-ins have it, on the headless window; it records what it hears.
+class CStandInEditor : public gui::CGUIEditor {
  public:
   using CGUIEditor::CGUIEditor;
   ~CStandInEditor() override { close(); }
@@ -20,24 +24,10 @@ class CStandInEditor : public CGUIEditor {
   void onClosing() override { sDestroyedAtClosing = fwtest::CTestPlugin::destroyed; }
   static int sDestroyedAtClosing;
 
-  int resizes = 0, fullRedraws = 0, redrawSchedules = 0, handResizes = 0, opened = 0;
-  double lastInterval = 0;
-  int lastCount = 0;
+  int handResizes = 0, opened = 0;
   std::vector<std::pair<int, float>> changes;
 
  protected:
-  bool createSystemWindow(void*) override {
-    mSystemWindow = this;
-    return true;
-  }
-  void destroySystemWindow() override { mSystemWindow = nullptr; }
-  void setWindowSize(int, int) override { ++resizes; }
-  void requestFullRedraw() override { ++fullRedraws; }
-  void scheduleRedraws(double interval, int count) override {
-    ++redrawSchedules;
-    lastInterval = interval;
-    lastCount = count;
-  }
   void resizeHostWindows(int, int) override { ++handResizes; }
 };
 
@@ -59,6 +49,7 @@ class EditorTest : public ::testing::Test {
   };
 
   void SetUp() override {
+    setenv(gui::kHeadlessEditorVariable, "1", 1);
     fwtest::host().reset();
     sHintWidth = sHintHeight = -1;
     framework::PluginIdentity id = fwtest::testIdentity();
@@ -82,6 +73,11 @@ class EditorTest : public ::testing::Test {
     return {w, h};
   }
 
+  gui::CGUIWindow* window() { return editor->getWindow(); }
+  // The first tick's full redraw is done, so that only what a test asks for is pending.
+  void tickOnce() { window()->onTimer(); }
+
+  gui::CHeadlessHost parent;
   vst::AEffect* e = nullptr;
   CStandInEditor* editor = nullptr;
   fwtest::CTestPlugin* plugin = nullptr;
@@ -92,51 +88,49 @@ int EditorTest::sHintWidth = -1;
 int EditorTest::sHintHeight = -1;
 
 TEST_F(EditorTest, SetEditorSizeWithTheCurrentSizeDoesNothingAtAll) {
-  int parent;
   ASSERT_TRUE(editor->open(&parent, -1, -1));
+  tickOnce();
   editor->setEditorSize(300, 200, true, 600.0, 4);
-  EXPECT_EQ(editor->resizes, 0);
-  EXPECT_EQ(editor->fullRedraws, 0);
-  EXPECT_EQ(editor->redrawSchedules, 0);
+  EXPECT_EQ(window()->forceCounter(), 0);
+  EXPECT_EQ(window()->scheduledCount(), 0);
   EXPECT_EQ(fwtest::host().sizeWindowCalls, 0);
 }
 
 TEST_F(EditorTest, HostThatResizesGetsTheNewSizeAndNoHandResizing) {
-  int parent;
   ASSERT_TRUE(editor->open(&parent, -1, -1));
+  tickOnce();
   fwtest::host().sizeWindowAnswer = true;
   editor->setEditorSize(409, 340, true, 600.0, 4);
   EXPECT_EQ(size(), (std::pair<int, int>{409, 340}));
-  EXPECT_EQ(editor->resizes, 1);
+  EXPECT_EQ(window()->getWidth(), 409);
+  EXPECT_EQ(window()->getHeight(), 340);
   EXPECT_EQ(fwtest::host().sizeWindowCalls, 1);
   EXPECT_EQ(editor->handResizes, 0);
-  EXPECT_EQ(editor->fullRedraws, 1);
-  EXPECT_EQ(editor->redrawSchedules, 1);
-  EXPECT_EQ(editor->lastInterval, 600.0);
-  EXPECT_EQ(editor->lastCount, 4);
+  EXPECT_EQ(window()->forceCounter(), 1);
+  // 600 ms at the window's 300 ms period: four full redraws, two ticks apart.
+  EXPECT_EQ(window()->scheduledCount(), 4);
+  EXPECT_EQ(window()->scheduledPeriod(), 2);
 }
 
 TEST_F(EditorTest, HostThatRefusesHasItsWindowsResizedByHandWhileTheEditorIsOpen) {
-  int parent;
   ASSERT_TRUE(editor->open(&parent, -1, -1));
+  tickOnce();
   editor->setEditorSize(409, 340, false, 600.0, 4);
   EXPECT_EQ(size(), (std::pair<int, int>{409, 340}));
   EXPECT_EQ(editor->handResizes, 1);
-  EXPECT_EQ(editor->fullRedraws, 0);
-  EXPECT_EQ(editor->redrawSchedules, 1);
+  EXPECT_EQ(window()->forceCounter(), 0);
+  EXPECT_EQ(window()->scheduledCount(), 4);
 }
 
 TEST_F(EditorTest, HostThatRefusesWhileTheEditorIsClosedKeepsTheOldSize) {
   editor->setEditorSize(409, 340, false, 600.0, 4);
   EXPECT_EQ(size(), (std::pair<int, int>{300, 200}));
   EXPECT_EQ(editor->handResizes, 0);
-  EXPECT_EQ(editor->redrawSchedules, 1);
 }
 
 TEST_F(EditorTest, StoredSizeIsTakenOnlyWhenBothSidesAreGiven) {
   sHintWidth = 409;
   sHintHeight = -1;
-  int parent;
   ASSERT_TRUE(editor->open(&parent, -1, -1));
   EXPECT_EQ(size(), (std::pair<int, int>{300, 200}));
   editor->close();
@@ -208,7 +202,6 @@ TEST_F(EditorTest, ForwardersReachThePluginObject) {
 }
 
 TEST_F(EditorTest, OpenEditorIsClosedBeforeThePluginObjectGoesAtEffectClose) {
-  int parent;
   ASSERT_TRUE(editor->open(&parent, -1, -1));
   const int destroyedBefore = fwtest::CTestPlugin::destroyed;
   CStandInEditor::sDestroyedAtClosing = -1;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "framework/host_window.h"
+#include "gui/host_window.h"
 
-namespace framework {
+namespace gui {
 
 void resizeHostWindowsByHand(void* editorWindow, int width, int height) {
   HWND current = static_cast<HWND>(editorWindow);
@@ -44,4 +44,12 @@ void resizeHostWindowsByHand(void* editorWindow, int width, int height) {
   }
 }
 
-}  // namespace framework
+}  // namespace gui
+
+namespace gui {
+
+bool editorsAnnounced() {
+  return true;
+}
+
+}  // namespace gui

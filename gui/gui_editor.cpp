@@ -1,9 +1,14 @@
-#include "framework/gui_editor.h"
+#include "gui/gui_editor.h"
 
 #include <cstring>
 
 #include "framework/plugin_base.h"
 #include "framework/plugin_vst.h"
+#include "gui/backend.h"
+#include "gui/gui_window.h"
+#include "gui/host_window.h"
+
+namespace gui {
 
 CGUIEditor::CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInstance, int width,
                        int height, int kind)
@@ -13,10 +18,26 @@ CGUIEditor::CGUIEditor(PluginVST* adapter, CPluginBase* plugin, void* moduleInst
       mModuleInstance(moduleInstance),
       mKind(kind),
       mWidth(width),
-      mHeight(height) {}
+      mHeight(height) {
+  getStoredSize(nullptr, nullptr);
+  if (mPlugin) mParameterCount = mPlugin->getNumParams();
+}
 
 CGUIEditor::~CGUIEditor() {
   close();
+}
+
+CRect CGUIEditor::getRect() const {
+  if (mWindow) return {0, 0, mWindow->getWidth(), mWindow->getHeight()};
+  return {0, 0, mWidth, mHeight};
+}
+
+CCanvas* CGUIEditor::getCanvas() const {
+  return mWindow ? mWindow->getCanvas() : nullptr;
+}
+
+float CGUIEditor::getRepaintPeriod() const {
+  return mWindow ? mWindow->getRepaintPeriod() : 100.0f;
 }
 
 void CGUIEditor::getSize(int* width, int* height) {
@@ -25,14 +46,25 @@ void CGUIEditor::getSize(int* width, int* height) {
 }
 
 bool CGUIEditor::open(void* parentWindow, int width, int height) {
-  if (mOpen) return true;
-  int storedWidth = -1, storedHeight = -1;
-  getStoredSize(&storedWidth, &storedHeight);
+  // A second open (a host moving the editor to another parent) starts from a closed editor.
+  if (mOpen) close();
+  getStoredSize(nullptr, nullptr);
   if (width > 0 && height > 0) {
     mWidth = width;
     mHeight = height;
   }
-  if (!parentWindow || !createSystemWindow(parentWindow)) return false;
+  mWindow.reset();
+  if (!parentWindow) return false;
+  std::unique_ptr<CNativeWindow> native = createBackEndWindow();
+  if (!native) return false;
+  mWindow.reset(new CGUIWindow(this, mKind, mWidth, mHeight, parentWindow, mModuleInstance,
+                               std::move(native)));
+  mWindow->setRepaintPeriod(mRepaintPeriod);
+  if (mWindow->create(-1, -1)) {
+    mWindow.reset();
+    mOpen = false;
+    return false;
+  }
   mOpen = true;
   onOpened();
   return true;
@@ -40,36 +72,56 @@ bool CGUIEditor::open(void* parentWindow, int width, int height) {
 
 void CGUIEditor::close() {
   if (!mOpen) return;
-  onClosing();
-  destroySystemWindow();
+  if (mWindow) {
+    onClosing();
+    mWindow->destroy();
+    mWindow.reset();
+  }
   mOpen = false;
+}
+
+bool CGUIEditor::announcesEditor() const {
+  return editorsAnnounced();
+}
+
+void CGUIEditor::resizeHostWindows(int width, int height) {
+  if (mWindow && mWindow->getNative())
+    resizeHostWindowsByHand(mWindow->getNative()->handle(), width, height);
+}
+
+std::unique_ptr<CNativeWindow> CGUIEditor::createBackEndWindow() {
+  return createNativeWindow(mModuleInstance);
 }
 
 void CGUIEditor::parameterChanged(int, float) {}
 void CGUIEditor::onOpened() {}
 void CGUIEditor::onClosing() {}
+void CGUIEditor::buildGui() {}
+void CGUIEditor::valueChanged(int, float) {}
 
 void CGUIEditor::setEditorSize(int width, int height, bool redraw, double intervalMs, int count) {
   if (width == mWidth && height == mHeight) return;
   const int oldWidth = mWidth, oldHeight = mHeight;
   mWidth = width;
   mHeight = height;
-  if (mSystemWindow) setWindowSize(width, height);
+  if (mWindow) mWindow->setSize(width, height);
   bool hostResized = false;
   if (mAdapter) {
     mAdapter->canHostResize();  // asked as hosts expect; the answer to sizeWindow decides
     hostResized = mAdapter->sizeWindow(width, height);
   }
   if (!hostResized) {
-    if (!mSystemWindow) {
+    if (!mWindow) {
       mWidth = oldWidth;
       mHeight = oldHeight;
     } else {
       resizeHostWindows(width, height);
     }
   }
-  if (redraw) requestFullRedraw();
-  scheduleRedraws(intervalMs, count);
+  if (mWindow) {
+    if (redraw) mWindow->requestFullRedraw();
+    mWindow->scheduleRedraws(intervalMs, count);
+  }
 }
 
 void CGUIEditor::getStoredSize(int* width, int* height) {
@@ -155,13 +207,15 @@ bool CGUIEditor::refreshAllValues() {
 }
 
 bool CGUIEditor::beginEdit(int tag) {
-  if (!mPlugin || !mAdapter || tag < 0 || tag >= mPlugin->getNumParams()) return false;
+  if (!mPlugin || !mAdapter || tag < 0 || tag >= mParameterCount) return false;
   if (!(getParameterFlags(tag) & 2)) return false;
   return mAdapter->beginEdit(tag);
 }
 
 bool CGUIEditor::endEdit(int tag) {
-  if (!mPlugin || !mAdapter || tag < 0 || tag >= mPlugin->getNumParams()) return false;
+  if (!mPlugin || !mAdapter || tag < 0 || tag >= mParameterCount) return false;
   if (!(getParameterFlags(tag) & 2)) return false;
   return mAdapter->endEdit(tag);
 }
+
+}  // namespace gui

@@ -1,0 +1,75 @@
+// An editor on the headless window with a build hook, and a probe widget that records what
+// the window and its panel tell it.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/canvas.h"
+#include "gui/gui_editor.h"
+#include "gui/gui_window.h"
+#include "gui/headless_host.h"
+#include "gui/native_window_headless.h"
+#include "gui/panel.h"
+#include "gui/widget.h"
+
+namespace guitest {
+
+class CTestEditor : public gui::CGUIEditor {
+ public:
+  CTestEditor(int width = 868, int height = 596)
+      : CGUIEditor(nullptr, nullptr, nullptr, width, height) {
+    setenv(gui::kHeadlessEditorVariable, "1", 1);
+    setRepaintPeriod(40.0f);
+  }
+  ~CTestEditor() override { close(); }
+  void buildGui() override {
+    if (build) build(*this);
+  }
+  bool openHere() { return open(&host, -1, -1); }
+  gui::CHeadlessWindow& native() {
+    return *static_cast<gui::CHeadlessWindow*>(getWindow()->getNative());
+  }
+  // A tick as the timer gives it.
+  void tick() { native().tick(); }
+
+  std::function<void(CTestEditor&)> build;
+  gui::CHeadlessHost host;
+};
+
+// Records every call, in order, as short words ("down 1 5 6", "up ...", "lost", "draw", "area").
+class CProbe : public gui::CWidget {
+ public:
+  CProbe(gui::CGUIEditor* editor, const gui::CRect& rect, std::vector<std::string>* log,
+         const char* name, bool captures = true)
+      : CWidget(editor, 0), mLog(log), mName(name) {
+    setRect(rect);
+    setInteractive(true);
+    setCapturesMouse(captures);
+  }
+  void mouseDown(int button, int, std::int32_t x, std::int32_t y) override {
+    add("down", button, x, y);
+  }
+  void mouseUp(int button, std::int32_t x, std::int32_t y) override { add("up", button, x, y); }
+  void mouseMove(std::int32_t x, std::int32_t y, int) override { add("move", 0, x, y); }
+  void captureLost() override { mLog->push_back(mName + " lost"); }
+  void draw(int, bool force, void*, bool) override {
+    mLog->push_back(mName + (force ? " draw forced" : " draw"));
+  }
+  void drawArea(const gui::CRect& area, int, bool, void*, bool) override {
+    add("area", area.width, area.x, area.y);
+  }
+  using CWidget::setWantsDeltas;
+
+ private:
+  void add(const char* what, int a, int x, int y) {
+    mLog->push_back(mName + " " + what + " " + std::to_string(a) + " " + std::to_string(x) + " " +
+                    std::to_string(y));
+  }
+  std::vector<std::string>* mLog;
+  std::string mName;
+};
+
+}  // namespace guitest
