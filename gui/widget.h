@@ -43,12 +43,14 @@ class CWidget : public CDirtyState {
 
   // Positions are panel coordinates; moves are deltas (right and up positive) or positions,
   // as wantsDeltas says. Modifiers: 1 Shift, 2 Ctrl, 4 Alt; buttons 1 left, 2 right, 3 middle.
-  virtual void mouseDown(int button, int modifiers, std::int32_t x, std::int32_t y) {}
-  virtual void mouseUp(int button, std::int32_t x, std::int32_t y) {}
-  virtual void mouseMove(std::int32_t x, std::int32_t y, int modifiers) {}
-  virtual void mouseWheel(int delta, int modifiers, std::int32_t x, std::int32_t y) {}
-  virtual void keyDown(int key) {}
-  virtual void keyUp(int key) {}
+  virtual void mouseDown(int /*button*/, int /*modifiers*/, std::int32_t /*x*/,
+                         std::int32_t /*y*/) {}
+  virtual void mouseUp(int /*button*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  virtual void mouseMove(std::int32_t /*x*/, std::int32_t /*y*/, int /*modifiers*/) {}
+  virtual void mouseWheel(int /*delta*/, int /*modifiers*/, std::int32_t /*x*/,
+                          std::int32_t /*y*/) {}
+  virtual void keyDown(int /*key*/) {}
+  virtual void keyUp(int /*key*/) {}
   virtual void captureLost() { mouseUp(1, 1, 1); }
   virtual bool capturesMouse() const { return mCapturesMouse; }
   // The window is closing: end whatever the widget has open.
@@ -69,7 +71,7 @@ class CWidget : public CDirtyState {
   virtual int getTag() const { return mTag; }
 
   // mode 0 on a tick; region is passed through and not used.
-  virtual void draw(int mode, bool force, void* region, bool tick) {}
+  virtual void draw(int /*mode*/, bool /*force*/, void* /*region*/, bool /*tick*/) {}
   // Draws only the part under area (panel coordinates); the base draws everything when visible.
   virtual void drawArea(const CRect& area, int mode, bool force, void* region, bool tick);
 

@@ -1,0 +1,122 @@
+#include "gui/file_button.h"
+
+#include <cstring>
+
+#include "gui/backend.h"
+#include "gui/gui_window.h"
+
+namespace gui {
+
+namespace {
+std::string& sharedFolder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+const std::string& CFileButton::sharedInitialFolder() {
+  return sharedFolder();
+}
+
+CFileButton::CFileButton(CGUIEditor* listener, int tag, const CRect& rect)
+    : CWidget(listener, tag), mAlive(std::make_shared<bool>(true)) {
+  setInteractive(true);
+  setRect(rect);
+  buildFilterText();
+}
+
+CFileButton::~CFileButton() {
+  *mAlive = false;
+}
+
+void CFileButton::setInitialFolder(const char* folder) {
+  mInitialFolder = folder ? folder : "";
+  mInitialFolderPending = true;
+}
+
+bool CFileButton::addFilter(const char* pattern, const char* description) {
+  if (!pattern || !description || filterCount() >= kMaxFilters) return false;
+  if (std::strlen(pattern) > kMaxFilterText || std::strlen(description) > kMaxFilterText)
+    return false;
+  mFilters.push_back({pattern, description});
+  buildFilterText();
+  return true;
+}
+
+void CFileButton::clearFilters() {
+  mFilters.clear();
+  buildFilterText();
+}
+
+void CFileButton::buildFilterText() {
+  mFilterText.assign(kFilterBytes, 0);
+  std::size_t at = 0;
+  for (const Filter& filter : mFilters) {
+    const std::size_t d = filter.description.size(), p = filter.pattern.size();
+    if (at + d + p + 3 > kFilterBytes - 1) break;
+    std::memcpy(mFilterText.data() + at, filter.description.data(), d);
+    at += d + 1;
+    std::memcpy(mFilterText.data() + at, filter.pattern.data(), p);
+    at += p + 1;
+  }
+  mFilterUsed = at;
+}
+
+std::vector<char> CFileButton::filterText() const {
+  return {mFilterText.begin(), mFilterText.begin() + static_cast<std::ptrdiff_t>(mFilterUsed + 1)};
+}
+
+void CFileButton::getFileName(char* buffer, std::size_t size) const {
+  if (!buffer || size == 0) return;
+  const std::size_t n = mPath.size() < size - 1 ? mPath.size() : size - 1;
+  std::memcpy(buffer, mPath.data(), n);
+  buffer[n] = 0;
+}
+
+void CFileButton::mouseDown(int button, int, std::int32_t, std::int32_t) {
+  if (isTrigger()) {
+    notify(false);
+    return;
+  }
+  if (button == kButtonLeft) open();
+}
+
+bool CFileButton::open() {
+  if (mCancelled || mDialogOpen) return false;
+  std::string& shared = sharedFolder();
+  if (mInitialFolderPending) {
+    mInitialFolderPending = false;
+    if (mInitialFolder.size() < kPathBytes - 1) shared = mInitialFolder;
+  } else {
+    shared.clear();
+  }
+  CGUIWindow* window = getWindow();
+  CNativeWindow* native = window ? window->getNative() : nullptr;
+  if (!native) return false;
+
+  CFileDialogRequest request;
+  request.filter = filterText();
+  request.initialFolder = shared;
+  mDialogOpen = true;
+  // The dialog runs a modal loop in which the editor may close and delete this widget.
+  const std::shared_ptr<bool> alive = mAlive;
+  const bool chosen = native->openFileDialog(&request);
+  if (!*alive) return false;
+  mDialogOpen = false;
+  if (!chosen || mCancelled) return false;
+  mPath = request.path.substr(0, kPathBytes - 1);
+  if (!mHandler) return true;
+  return mHandler(getListener(), this);
+}
+
+void CFileButton::closing() {
+  const bool dialogOpen = mDialogOpen;
+  *mAlive = false;
+  mCancelled = true;
+  if (!dialogOpen) return;
+  CGUIWindow* window = getWindow();
+  CNativeWindow* native = window ? window->getNative() : nullptr;
+  if (native) native->endFileDialog();
+}
+
+}  // namespace gui
