@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "control/editor/editor_factory.h"
 #include "framework/errors.h"
 #include "framework/param.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
-#include "gui/gui_editor.h"
 
 using namespace control;
 
@@ -23,7 +23,7 @@ CPluginBase* createControl(int inputs, int outputs) {
 
 CEditorView* createControlEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
                                  int height) {
-  return new gui::CGUIEditor(adapter, plugin, instance, width, height);
+  return createControlEditorView(adapter, plugin, instance, width, height);
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ class CPlugin : public CPluginBase {
   bool isRowLoaded(int row);
   // Copies the row name into text (size bytes, terminated).
   void getRowName(int row, char* text, std::size_t size = kRowNameSize);
+  // A row restored from a chunk whose plug-in could not be loaded keeps the saved plug-in
+  // until it is removed (unloadRow): true for such a row, with the saved library's name
+  // (file name without folder and extension) in text.
+  bool getMissingRowName(int row, char* text, std::size_t size = kRowNameSize);
   void setRowEditorParent(int row, void* moduleInstance, void* parentWindow);
   int openRowEditor(int row, bool recentre);  // a HostedError; 6 for a bad row
   void closeRowEditor(int row);

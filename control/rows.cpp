@@ -25,14 +25,33 @@ void CPlugin::resetSlots(Row& rw) {
   }
 }
 
-void CPlugin::setRowName(Row& rw, const char* path) {
-  // The file name without its folder (either separator) and without its extension.
+namespace {
+
+// The file name of path without its folder (either separator) and without its extension.
+void fileStem(const char* path, char* out, std::size_t size) {
   const char* name = path;
   for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/') name = p + 1;
   }
-  copyText(rw.name, sizeof(rw.name), name);
-  if (char* dot = std::strrchr(rw.name, '.')) *dot = 0;
+  copyText(out, size, name);
+  if (size == 0) return;
+  if (char* dot = std::strrchr(out, '.')) *dot = 0;
+}
+
+}  // namespace
+
+void CPlugin::setRowName(Row& rw, const char* path) {
+  fileStem(path, rw.name, sizeof(rw.name));
+}
+
+bool CPlugin::getMissingRowName(int r, char* text, std::size_t size) {
+  Row* rw = row(r);
+  if (!rw || !rw->keepsSaved || rw->plugin->IsLoaded() || !text || size == 0) return false;
+  char path[kRowPathSize];
+  std::memcpy(path, rw->savedRecord.path, sizeof(path));
+  path[sizeof(path) - 1] = 0;
+  fileStem(path, text, size);
+  return true;
 }
 
 int CPlugin::loadRow(int r, const char* path, bool diagnostics) {

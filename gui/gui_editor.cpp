@@ -96,6 +96,7 @@ std::unique_ptr<CNativeWindow> CGUIEditor::createBackEndWindow() {
 void CGUIEditor::parameterChanged(int, float) {}
 void CGUIEditor::onOpened() {}
 void CGUIEditor::onClosing() {}
+void CGUIEditor::onTick() {}
 void CGUIEditor::buildGui() {}
 void CGUIEditor::valueChanged(int, float) {}
 

@@ -63,6 +63,8 @@ class CGUIEditor : public CEditorView {
 
   virtual void onOpened();   // hook: after a successful open
   virtual void onClosing();  // hook: at the start of close, window still there
+  // Hook: at the start of every timer tick of the open window, before it paints (UI thread).
+  virtual void onTick();
   // Hook: creates the images, pages, panels and widgets while the window opens.
   virtual void buildGui();
   // Hook: a widget with this tag reports a new value.

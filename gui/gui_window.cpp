@@ -79,6 +79,11 @@ void CGUIWindow::destroy() {
 
 void CGUIWindow::draw(int mode, bool force, void* region, bool tick) {
   if (!mOpen || mBusy) return;
+  // The editor applies what other threads changed since the last tick.
+  if (mode == 0 && tick && mEditor) {
+    mEditor->onTick();
+    if (!mOpen) return;
+  }
   mBusy = true;
   if (mResizePending) handleResize();
   if (mode == 1) {
