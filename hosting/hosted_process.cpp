@@ -35,12 +35,68 @@ void freeLongBlock(float* block) {
 
 enum class OutputAdaptation { kNone, kMixDown, kCopyUp };
 
-// Entries of a pointer table in use: the effect's pins, the caller's channels from the first
-// pin, and the pair that an adaptation touches.
-std::int32_t tableReach(std::int32_t pins, std::int32_t first, std::int32_t channels) {
-  std::int32_t reach = first + (channels > 2 ? channels : 2);
-  if (pins > reach) reach = pins;
-  return reach < kTableSize ? reach : kTableSize;
+// The adaptations run in whole groups of kGroup samples through pointers that do not alias, a
+// shape the compiler can turn into vector code at our optimisation level; the samples left over go
+// one at a time. Every sample gets the same arithmetic either way (an add, then a halving, each
+// rounded to float), so the results are the same whatever the vector width.
+constexpr std::int32_t kGroup = 16;
+
+// mix = (left + right) / 2; mix is neither input buffer (the two inputs may be one buffer).
+inline void mixDownLoop(float* __restrict mix, const float* __restrict left,
+                        const float* __restrict right, std::int32_t frames) LUMO_REALTIME {
+  std::int32_t i = 0;
+  for (; i + kGroup <= frames; i += kGroup) {
+    for (std::int32_t k = 0; k < kGroup; ++k) mix[i + k] = (left[i + k] + right[i + k]) * 0.5f;
+  }
+  for (; i < frames; ++i) mix[i] = (left[i] + right[i]) * 0.5f;
+}
+
+// left = (left + right) / 2 in place; right is a different buffer.
+inline void mixIntoLoop(float* __restrict left, const float* __restrict right,
+                        std::int32_t frames) LUMO_REALTIME {
+  std::int32_t i = 0;
+  for (; i + kGroup <= frames; i += kGroup) {
+    for (std::int32_t k = 0; k < kGroup; ++k) left[i + k] = (left[i + k] + right[i + k]) * 0.5f;
+  }
+  for (; i < frames; ++i) left[i] = (left[i] + right[i]) * 0.5f;
+}
+
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+// On 64-bit x86 the same loops also come in 256-bit vectors, chosen once when the library is
+// loaded by what the processor has. 32-bit builds keep their one version: they may compute in
+// the x87 unit, whose wider intermediates a vector version would not share. Windows builds keep
+// it too: mingw's compiler cannot align the stack for 256-bit spills there.
+#define LUMO_HOSTING_WIDE 1
+__attribute__((target("avx2"))) void mixDownWide(float* __restrict mix,
+                                                 const float* __restrict left,
+                                                 const float* __restrict right,
+                                                 std::int32_t frames) LUMO_REALTIME {
+  mixDownLoop(mix, left, right, frames);
+}
+__attribute__((target("avx2"))) void mixIntoWide(float* __restrict left,
+                                                 const float* __restrict right,
+                                                 std::int32_t frames) LUMO_REALTIME {
+  mixIntoLoop(left, right, frames);
+}
+bool detectWide() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+const bool sWide = detectWide();
+#endif
+
+void mixDown(float* mix, const float* left, const float* right, std::int32_t frames) LUMO_REALTIME {
+#ifdef LUMO_HOSTING_WIDE
+  if (sWide) return mixDownWide(mix, left, right, frames);
+#endif
+  mixDownLoop(mix, left, right, frames);
+}
+
+void mixInto(float* left, const float* right, std::int32_t frames) LUMO_REALTIME {
+#ifdef LUMO_HOSTING_WIDE
+  if (sWide) return mixIntoWide(left, right, frames);
+#endif
+  mixIntoLoop(left, right, frames);
 }
 
 }  // namespace
@@ -110,27 +166,37 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
     mix = longBlock + 3 * length;
   }
 
-  // Only the entries that the effect, the caller's channels or the adaptation can reach are
-  // cleared: clearing both whole tables would cost more than a short block.
+  // Every pin starts on the dummy buffers (silence in, a sink out) and the caller's channels
+  // then take theirs from the first pin: no pin ever sees a null buffer. Only the entries the
+  // effect, the caller's channels or the adaptation below can reach are written, one by one: a
+  // block of 32 frames costs less than clearing the tables would.
   float* in[kTableSize];
   float* out[kTableSize];
   const std::int32_t firstIn = mFirstInputPin;
   const std::int32_t firstOut = mFirstOutputPin;
-  const std::int32_t usedIn = tableReach(mEffectInputs, firstIn, inputCount);
-  const std::int32_t usedOut = tableReach(mEffectOutputs, firstOut, outputCount);
-  for (std::int32_t i = 0; i < usedIn; ++i) in[i] = nullptr;
-  for (std::int32_t i = 0; i < usedOut; ++i) out[i] = nullptr;
-  for (std::int32_t i = 0; i < inputCount && firstIn + i < usedIn; ++i) {
+  for (std::int32_t i = 0; i < mEffectInputs; ++i) in[i] = dummyInput;
+  for (std::int32_t i = 0; i < mEffectOutputs; ++i) out[i] = dummyOutput;
+  for (std::int32_t i = 0; i < inputCount && firstIn + i < kTableSize; ++i) {
     in[firstIn + i] = inputs[i] ? inputs[i] : dummyInput;
   }
-  for (std::int32_t i = 0; i < outputCount && firstOut + i < usedOut; ++i) {
+  for (std::int32_t i = 0; i < outputCount && firstOut + i < kTableSize; ++i) {
     out[firstOut + i] = outputs[i] ? outputs[i] : dummyOutput;
   }
 
   bool call = true;
   OutputAdaptation adaptation = OutputAdaptation::kNone;
   if (inputCount != mProcessingInputs || outputCount != mProcessingOutputs) {
-    if (inputCount == 1 && mProcessingInputs == 2) {
+    if (outputCount == mProcessingOutputs) {
+    } else if (outputCount == 1 && mProcessingOutputs == 2) {
+      out[firstOut + 1] = spare;
+      adaptation = OutputAdaptation::kMixDown;
+    } else if (outputCount == 2 && mProcessingOutputs == 1) {
+      adaptation = OutputAdaptation::kCopyUp;
+    } else {
+      call = false;
+    }
+    if (!call) {
+    } else if (inputCount == 1 && mProcessingInputs == 2) {
       // One channel feeds both inputs. Processed in place, the effect would read its second
       // input after writing its first output over it: it reads a copy then.
       float* shared = in[firstIn];
@@ -143,40 +209,31 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
       }
       in[firstIn + 1] = in[firstIn];
     } else if (inputCount == 2 && mProcessingInputs == 1) {
-      // Mixed into our own buffer: the caller's inputs may feed other rows after this one.
+      // Mixed into a buffer that the effect sees only as this input: the caller's inputs may
+      // feed other rows after this one. Before a copy-up, the caller's second output is such a
+      // buffer when no pin writes it and it is none of the inputs (the copy-up writes over it
+      // after the call), and it keeps the block to fewer buffers; otherwise our own.
       const float* left = in[firstIn];
       const float* right = in[firstIn + 1];
-      for (std::int32_t i = 0; i < frames; ++i) mix[i] = (left[i] + right[i]) * 0.5f;
-      in[firstIn] = mix;
-    }
-    if (outputCount == mProcessingOutputs) {
-    } else if (outputCount == 1 && mProcessingOutputs == 2) {
-      out[firstOut + 1] = spare;
-      adaptation = OutputAdaptation::kMixDown;
-    } else if (outputCount == 2 && mProcessingOutputs == 1) {
-      adaptation = OutputAdaptation::kCopyUp;
-    } else {
-      call = false;
+      float* target = mix;
+      if (adaptation == OutputAdaptation::kCopyUp && firstOut + 1 >= mEffectOutputs) {
+        float* second = out[firstOut + 1];
+        if (second != out[firstOut] && second != left && second != right && second != dummyOutput) {
+          target = second;
+        }
+      }
+      mixDown(target, left, right, frames);
+      in[firstIn] = target;
     }
   }
 
   if (call) {
-    // Pins the row does not feed read silence and write into the dummy output; no pin ever
-    // sees a null buffer.
-    for (std::int32_t i = 0; i < mEffectInputs; ++i) {
-      if (!in[i]) in[i] = dummyInput;
-    }
-    for (std::int32_t i = 0; i < mEffectOutputs; ++i) {
-      if (!out[i]) out[i] = dummyOutput;
-    }
     try {
       effect->processReplacing(effect, in, out, frames);
     } catch (...) {
     }
     if (adaptation == OutputAdaptation::kMixDown) {
-      float* left = out[firstOut];
-      const float* right = out[firstOut + 1];
-      for (std::int32_t i = 0; i < frames; ++i) left[i] = (left[i] + right[i]) * 0.5f;
+      mixInto(out[firstOut], out[firstOut + 1], frames);
     } else if (adaptation == OutputAdaptation::kCopyUp && out[firstOut + 1] != out[firstOut]) {
       std::memcpy(out[firstOut + 1], out[firstOut],
                   static_cast<std::size_t>(frames) * sizeof(float));

@@ -2,9 +2,11 @@
 // iteration times a batch of direct calls and a batch of hosted calls on the same buffers, so
 // the ratio comes from one run under one machine load.
 //
-// Counters: direct_ns and hosted_ns per call, ratio = hosted / direct.
+// Counters: direct_ns and hosted_ns per call, ratio = hosted / direct. Every channel adaptation
+// has a case of its own; each one's ratio is read against StereoMatched's at the same block size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -30,7 +32,8 @@ std::string fixturePath(const char* name) {
 }
 
 // channels: what the row hands Process; the direct call always uses the effect's own counts.
-void run(benchmark::State& state, const char* fixture, int channels) {
+// inPlace: the outputs are the input buffers, as hosts that process in place hand them.
+void Hosted(benchmark::State& state, const char* fixture, int channels, bool inPlace = false) {
   const int frames = static_cast<int>(state.range(0));
   auto plugin = std::make_unique<CHostedPlugin>(0, nullptr);
   plugin->SetBlockSize(frames);
@@ -47,7 +50,7 @@ void run(benchmark::State& state, const char* fixture, int channels) {
   std::vector<float*> inputs, outputs;
   for (int c = 0; c < buffers; ++c) {
     inputs.push_back(in[c].data());
-    outputs.push_back(out[c].data());
+    outputs.push_back(inPlace ? in[c].data() : out[c].data());
   }
 
   using Clock = std::chrono::steady_clock;
@@ -74,16 +77,28 @@ void run(benchmark::State& state, const char* fixture, int channels) {
   state.counters["ratio"] = directNs > 0 ? hostedNs / directNs : 0.0;
 }
 
+// Each case: the fixture, the channels the row hands it, and whether it processes in place.
+// clang-format off
+#define LUMO_HOSTED_CASE(name, ...) \
+  BENCHMARK_CAPTURE(Hosted, name, __VA_ARGS__)->Arg(32)->Arg(256)->Arg(4096)
 // Stereo into a stereo effect: the plan matches, Process only builds its pointer tables.
-void BM_StereoMatched(benchmark::State& state) { run(state, "fx_gain", 2); }
-// Stereo into a mono effect: the two channels are mixed and the output copied back.
-void BM_StereoIntoMono(benchmark::State& state) { run(state, "fx_gain_1in_1out", 2); }
+LUMO_HOSTED_CASE(StereoMatched, "fx_gain", 2);
+// Mono into a mono effect: matched as well, for reference.
+LUMO_HOSTED_CASE(MonoMatched, "fx_gain_1in_1out", 1);
+// Stereo into a mono effect: the two channels are mixed down and the output copied up.
+LUMO_HOSTED_CASE(StereoIntoMono, "fx_gain_1in_1out", 2);
+// Each adaptation alone: input mix-down, output copy-up, input spread, output mix-down.
+LUMO_HOSTED_CASE(StereoIntoMonoInput, "fx_gain_1in_2out", 2);
+LUMO_HOSTED_CASE(StereoFromMonoOutput, "fx_gain_2in_1out", 2);
+LUMO_HOSTED_CASE(MonoIntoStereoInput, "fx_gain_2in_1out", 1);
+LUMO_HOSTED_CASE(MonoFromStereoOutput, "fx_gain_1in_2out", 1);
+// Mono into a stereo effect: the channel feeds both inputs and the outputs are mixed down;
+// processed in place, the effect reads a copy of the input.
+LUMO_HOSTED_CASE(MonoIntoStereo, "fx_gain", 1);
+LUMO_HOSTED_CASE(MonoIntoStereoInPlace, "fx_gain", 1, true);
 // Stereo from a 4-in/6-out effect: dummy pins on both sides.
-void BM_StereoFromManyPins(benchmark::State& state) { run(state, "fx_multiout", 2); }
-
-BENCHMARK(BM_StereoMatched)->Arg(32)->Arg(256)->Arg(4096);
-BENCHMARK(BM_StereoIntoMono)->Arg(32)->Arg(256)->Arg(4096);
-BENCHMARK(BM_StereoFromManyPins)->Arg(32)->Arg(256)->Arg(4096);
+LUMO_HOSTED_CASE(StereoFromManyPins, "fx_multiout", 2);
+// clang-format on
 
 }  // namespace
 

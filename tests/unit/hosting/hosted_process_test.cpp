@@ -143,6 +143,41 @@ TEST(HostedProcess, InPlaceBuffersAreProcessed) {
   }
 }
 
+// Two channels into a mono effect whose output is copied up: however the caller's buffers
+// overlap, both outputs carry the effect's output of the mix of the inputs as they came.
+TEST(HostedProcess, TwoChannelsIntoAMonoEffectWhateverTheBuffersShare) {
+  enum Buffer { kOut0, kOut1, kIn0, kIn1, kNone };
+  struct Case {
+    const char* name;
+    Buffer first, second;  // what the caller hands as its two outputs
+  };
+  const Case cases[] = {
+      {"separate", kOut0, kOut1},
+      {"one buffer for both", kOut0, kOut0},
+      {"second is the first input", kOut0, kIn0},
+      {"second is the second input", kOut0, kIn1},
+      {"inputs swapped", kIn1, kIn0},
+      {"second missing", kOut0, kNone},
+  };
+  auto plugin = loaded("fx_gain_1in_1out");
+  constexpr int kFrames = 300;  // not a whole number of vector groups
+  const Block original(2, kFrames, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block in(2, kFrames, true);
+    Block out(2, kFrames, false);
+    float* buffers[] = {out.pointers[0], out.pointers[1], in.pointers[0], in.pointers[1], nullptr};
+    float* outputs[] = {buffers[c.first], buffers[c.second]};
+    plugin->Process(in.pointers.data(), outputs, 2, 2, kFrames);
+    for (float* output : outputs) {
+      if (!output) continue;
+      for (int i = 0; i < kFrames; ++i) {
+        ASSERT_FLOAT_EQ(output[i], (original.data[0][i] + original.data[1][i]) * 0.5f) << i;
+      }
+    }
+  }
+}
+
 TEST(HostedProcess, OneChannelInPlaceFeedsBothInputsOfAStereoPlugin) {
   // The effect writes its first output before it reads its second input: both inputs must
   // still read the block as it came, not what the effect already wrote over it.
