@@ -4,6 +4,7 @@
 // the too-many-instances page, and changes that arrive from other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -656,6 +657,85 @@ TEST_F(ControlEditorTest, AutomationOnAnotherThreadWhileTheEditorTicksEndsOnTheL
   c->tick();
   EXPECT_EQ(c->value(table::slotFader(0)), 0.5f);
   EXPECT_EQ(c->text(table::slotValue(0)), "0.500");
+}
+
+// ---- the whole journey
+
+TEST(ControlEditorJourney, LoadLinkAssignDragSaveAndRestoreShowTheSamePage) {
+  fwtest::host().reset();
+  fwtest::host().canSizeWindow = true;
+  fwtest::host().sizeWindowAnswer = true;
+  ctltest::CTestClient client;
+  char item[16];
+  std::snprintf(item, sizeof(item), "%.3d", client.number() + 1);
+  auto runClient = [&client] {
+    ctltest::Block in = ctltest::signalBlock(2, 64), out(2, 64);
+    client.runBlock(in.ptrs(), out.ptrs(), 2, 64);
+    return out.data[0][10] / in.data[0][10];
+  };
+
+  std::vector<std::uint8_t> chunk, firstPage;
+  {
+    auto c = std::make_unique<CEditedControl>();
+    ASSERT_TRUE(c->open());
+    const std::string gain = fixturePath("fx_gain");
+    c->native().answerFileDialog(gain.c_str());
+    ASSERT_TRUE(c->choose(table::pluginMenu(0), "open..."));
+    ASSERT_TRUE(c->choose(table::clientMenu(0), item));
+    ASSERT_TRUE(c->choose(table::slotTarget(0), "Gain"));
+    const float before = runClient();
+
+    // Drag the slot's handle 14 pixels to the left.
+    gui::CFader* fader = c->widget<gui::CFader>(table::slotFader(0));
+    ASSERT_NE(fader, nullptr);
+    const float start = c->control->getParameter(SlotParam(0), false);
+    ASSERT_GT(start, 0.3f);
+    const gui::CRect handle = fader->handleRect();
+    const int y = c->height() - 1 - (handle.y + handle.height / 2);
+    int x = handle.x + handle.width / 2;
+    c->native().advanceClock(100.0);
+    c->native().mouseDown(gui::kButtonLeft, 0, x, y);
+    for (int step = 0; step < 2; ++step) c->native().mouseMove(x -= 7, y, 0);
+    c->native().mouseUp(gui::kButtonLeft, x, y);
+    const float moved = c->control->getParameter(SlotParam(0), false);
+    EXPECT_NEAR(moved, start - 14.0f / static_cast<float>(fader->travel()), 0.02f);
+    EXPECT_NEAR(runClient(), 2.0f * moved, 1e-4f);
+    EXPECT_NE(runClient(), before);
+    // The host recorded the gesture and the automation.
+    EXPECT_GE(fwtest::host().beginEdits.load(), 1);
+    bool automated = false;
+    for (int i = 0; i < fwtest::host().automateCount; ++i)
+      automated |= fwtest::host().automateIndex[i] == SlotParam(0);
+    EXPECT_TRUE(automated);
+
+    c->editor->getWindow()->requestFullRedraw();
+    c->tick();
+    firstPage = c->native().screen();
+    void* data = nullptr;
+    const int size = c->control->getChunk(&data, false);
+    chunk.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  }
+  EXPECT_NEAR(runClient(), 1.0f, 1e-6f);  // passed through: the Control is gone
+
+  CEditedControl fresh;
+  ASSERT_EQ(fresh.control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
+  ASSERT_TRUE(fresh.open());
+  for (int i = 0; i < 3; ++i) fresh.tick();
+  EXPECT_EQ(fresh.text(table::pluginMenu(0)), "fx_gain");
+  EXPECT_EQ(fresh.text(table::clientMenu(0)), item);
+  EXPECT_EQ(fresh.text(table::slotTarget(0)), "Gain");
+  ASSERT_EQ(fresh.native().screen().size(), firstPage.size());
+  const std::vector<std::uint8_t>& again = fresh.native().screen();
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    if (again[i] == firstPage[i]) continue;
+    const int pixel = static_cast<int>(i / 4), px = pixel % fresh.width(),
+              py = pixel / fresh.width();
+    left = std::min(left, px), right = std::max(right, px);
+    top = std::min(top, py), bottom = std::max(bottom, py);
+  }
+  EXPECT_EQ(right, -1) << "the restored Main page differs in (" << left << ", " << top << ") to ("
+                       << right << ", " << bottom << ")";
 }
 
 }  // namespace
