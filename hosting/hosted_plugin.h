@@ -163,6 +163,9 @@ class CHostedPlugin {
   int GetRow() const { return mRow; }
 
  private:
+  // The editor window's procedure (hosted_editor_win32.cpp) works on the window fields.
+  friend struct HostedEditorWindow;
+
   // A dispatcher call that no exception from the plug-in gets past.
   vst::intptr Dispatch(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);

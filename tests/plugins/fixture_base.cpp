@@ -93,6 +93,7 @@ vst::intptr CFixture::dispatcher(vst::int32 opcode, vst::int32 index, vst::intpt
     case effGetChunk: journal(libraryName(), "getChunk %s", index ? "preset" : "bank"); break;
     case effEditOpen: journal(libraryName(), "editOpen"); break;
     case effEditClose: journal(libraryName(), "editClose"); break;
+    case effEditIdle: mEditIdleCalls.fetch_add(1, std::memory_order_release); break;
     case effVendorSpecific: return command(index, value, ptr, opt);
     default: break;
   }
@@ -131,6 +132,7 @@ vst::intptr CFixture::command(vst::int32 command, vst::intptr value, void* ptr, 
     case kCmdProcessCalls: return mProcessCalls.load(std::memory_order_acquire);
     case kCmdLargestBlock: return mLargestBlock.load(std::memory_order_acquire);
     case kCmdDoubleCalls: return mDoubleCalls.load(std::memory_order_acquire);
+    case kCmdEditIdleCalls: return mEditIdleCalls.load(std::memory_order_acquire);
     default: return 0;
   }
 }

@@ -82,6 +82,7 @@ class CFixture : public vst::CVstEffect {
   std::atomic<int> mProcessCalls{0};
   std::atomic<int> mDoubleCalls{0};
   std::atomic<int> mLargestBlock{0};
+  std::atomic<int> mEditIdleCalls{0};
 };
 
 // The entry point's work: journal, create, register.

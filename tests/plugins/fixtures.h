@@ -25,6 +25,8 @@
 // fx_editor_lazyrect    2/2     answers no editor rectangle until the editor is open
 // fx_editor_norect      2/2     never answers an editor rectangle (its window is the default size)
 // fx_editor_resizes     2/2     asks the host for kResizeWidth x kResizeHeight while opening
+// fx_editor_huge        2/2     an editor of kHugeEditorWidth x kHugeEditorHeight, larger than
+//                               any test screen
 // fx_programs           2/2     kManyPrograms programs, one with a kLongProgramName-character name
 // fx_programs_noindex   2/2     the same without effGetProgramNameIndexed
 // fx_longnames          2/2     writes every text far past the interface's length (long*)
@@ -87,6 +89,7 @@ constexpr vst::int32 kCmdEventAt = vst::fourCC('e', 'v', 'a', 't');
 constexpr vst::int32 kCmdProcessCalls = vst::fourCC('n', 'p', 'r', 'c');  // processReplacing calls
 constexpr vst::int32 kCmdLargestBlock = vst::fourCC('m', 'x', 'b', 'l');  // most frames in one call
 constexpr vst::int32 kCmdDoubleCalls = vst::fourCC('n', 'd', 'b', 'l');   // processDoubleReplacing
+constexpr vst::int32 kCmdEditIdleCalls = vst::fourCC('n', 'i', 'd', 'l');  // effEditIdle calls
 constexpr int kRecordedEvents = 16384;
 
 // ---- fx_gain and its channel variants
@@ -137,6 +140,8 @@ constexpr int kSmallEditorWidth = 60;
 constexpr int kSmallEditorHeight = 40;
 constexpr int kResizeWidth = 500;
 constexpr int kResizeHeight = 300;
+constexpr int kHugeEditorWidth = 3000;
+constexpr int kHugeEditorHeight = 2000;
 
 // ---- fx_programs, fx_programs_noindex: parameter 0 "Program" = index / (kManyPrograms - 1),
 // parameter 1 "Value" 0.5.

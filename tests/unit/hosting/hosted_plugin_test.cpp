@@ -344,8 +344,9 @@ TEST_F(HostedPlugin, EmptyObjectAnswersNothing) {
   plugin->Unload();
 }
 
-// ---- editor window (none can be opened here)
+// ---- editor window: none can be opened natively (the Windows window has tests of its own)
 
+#if !defined(_WIN32)
 TEST_F(HostedPlugin, EditorOperationsAnswerAsIfNoWindowWereOpen) {
   ASSERT_EQ(load("fx_gain"), kHostedOk);
   EXPECT_EQ(plugin->OpenEditor(false), kHostedNoEditor);
@@ -359,6 +360,7 @@ TEST_F(HostedPlugin, EditorOperationsAnswerAsIfNoWindowWereOpen) {
   plugin->EditorClosed();
   EXPECT_FALSE(plugin->IsEditorOpen());
 }
+#endif
 
 // ---- names
 
