@@ -2,24 +2,17 @@
 
 #include "gui/backend.h"
 #include "gui/canvas.h"
-#if !LUMO_GUI_SKINS_PENDING
 #include "gui/skin_decode.h"
 #include "platform/resource.h"
-#endif
 
 namespace gui {
 
 CSkinImage::CSkinImage(CCanvas* canvas, int resourceId, const char*) {
-#if LUMO_GUI_SKINS_PENDING
-  (void)canvas;
-  (void)resourceId;
-#else
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   void* module = canvas ? canvas->getModuleInstance() : nullptr;
   if (!platform::findResource(module, resourceId, "PNG", &data, &size) || !data) return;
   load(canvas, data, size);
-#endif
 }
 
 CSkinImage::CSkinImage(CCanvas* canvas, const std::uint8_t* png, std::size_t size) {
@@ -29,11 +22,6 @@ CSkinImage::CSkinImage(CCanvas* canvas, const std::uint8_t* png, std::size_t siz
 CSkinImage::~CSkinImage() = default;
 
 void CSkinImage::load(CCanvas* canvas, const std::uint8_t* png, std::size_t size) {
-#if LUMO_GUI_SKINS_PENDING
-  (void)canvas;
-  (void)png;
-  (void)size;
-#else
   SkinPixels pixels;
   const bool decoded = decodeSkinPng(png, size, &pixels);
   // A failed decode keeps the size as far as the header was read and draws nothing.
@@ -44,7 +32,6 @@ void CSkinImage::load(CCanvas* canvas, const std::uint8_t* png, std::size_t size
       static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4;
   if (pixels.bgra.size() < needed) return;
   mPixels = canvas->getSurface()->createImage(mWidth, mHeight, pixels.bgra.data());
-#endif
 }
 
 void CSkinImage::draw(CCanvas* canvas, CPoint point) {

@@ -19,8 +19,9 @@ namespace guitest {
 
 class CTestEditor : public gui::CGUIEditor {
  public:
-  CTestEditor(int width = 868, int height = 596)
-      : CGUIEditor(nullptr, nullptr, nullptr, width, height) {
+  // module: where the skins are found (a deliverable's resource table).
+  CTestEditor(int width = 868, int height = 596, void* module = nullptr)
+      : CGUIEditor(nullptr, nullptr, module, width, height) {
     setenv(gui::kHeadlessEditorVariable, "1", 1);
     setRepaintPeriod(40.0f);
   }
