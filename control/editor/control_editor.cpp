@@ -167,6 +167,28 @@ void CControlEditor::onClosing() {
 
 void CControlEditor::onTick() {
   applyMarked();
+  syncRows();
+}
+
+void CControlEditor::syncRows() {
+  const unsigned rows = mRowsToSync;
+  mRowsToSync = 0;
+  if (!mControl || !isOpen() || mTooManyInstances) return;
+  char name[CPlugin::kRowNameSize];
+  for (int r = 0; r < kRows; ++r) {
+    if (!(rows & (1u << r))) continue;
+    CMenuButton* menu = at<CMenuButton>(table::pluginMenu(r));
+    if (!menu) continue;
+    const char* shown = menu->itemCount() == 2 ? menu->getItemText(1) : nullptr;
+    if (mControl->isRowLoaded(r)) {
+      mControl->getRowName(r, name, sizeof(name));
+      if (!shown || itemText(name) != shown) rowLoaded(r);
+    } else if (mControl->getMissingRowName(r, name, sizeof(name))) {
+      if (!shown || itemText(name, kMissingSuffix) != shown) showMissingRow(r, name);
+    } else if (!shown || std::strcmp(shown, "open...") != 0) {
+      fillPluginMenuEmpty(r);
+    }
+  }
 }
 
 void CControlEditor::applyMarked() {
@@ -565,6 +587,10 @@ void CControlEditor::apply(int index, float value) {
     if (CMenuButton* menu = at<CMenuButton>(table::slotTarget(k)))
       menu->selectItem(nudged(value), true);
   } else if ((r = rowOfIndex(index, RowReceivesMidi(0))) >= 0) {
+    // Loading and removing plug-ins tell this; a project or preset restored while the editor
+    // is open loads and removes rows without the menus: the next tick brings the row's plug-in
+    // menu in line with the row.
+    mRowsToSync |= 1u << r;
     CMenuButton* menu = at<CMenuButton>(table::midiSource(r));
     if (!menu) return;
     const bool receives = value >= 0.5f;

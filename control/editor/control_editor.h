@@ -64,6 +64,8 @@ class CControlEditor : public gui::CGUIEditor {
   // Applies a change to the widgets; UI thread, editor open.
   void apply(int index, float value);
   void applyMarked();
+  // The rows marked since the last tick: their plug-in menus follow the rows' plug-ins.
+  void syncRows();
   struct Builder;
   void buildTooManyInstances(Builder& b);
   void buildMain(Builder& b);
@@ -97,4 +99,5 @@ class CControlEditor : public gui::CGUIEditor {
   std::atomic<float> mMarkedValue[control::kIndexSpace] = {};
   std::atomic<std::uint32_t> mMarks[kMarkWords] = {};
   void* mParentWindow = nullptr;
+  unsigned mRowsToSync = 0;  // UI thread
 };

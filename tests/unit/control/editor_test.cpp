@@ -586,6 +586,34 @@ TEST(ControlEditorMissing, RowWhosePluginIsMissingShowsItsNameGreyUntilNoneRemov
   EXPECT_EQ(c.text(table::pluginMenu(3)), "none");
 }
 
+TEST_F(ControlEditorTest, ProjectRestoredWhileTheEditorIsOpenShowsItsRowsOnTheNextTick) {
+  loadThroughMenu(2, "fx_gain");
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lumo-restore-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path gain = fixturePath("fx_gain");
+  const std::filesystem::path copy = folder / ("ZamComp" + gain.extension().string());
+  std::filesystem::copy_file(gain, copy, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::uint8_t> chunk;
+  {
+    CPlugin project(-1, -1);
+    ASSERT_EQ(project.loadRow(0, fixturePath("fx_params12").c_str(), false), 0);
+    ASSERT_EQ(project.loadRow(1, copy.string().c_str(), false), 0);
+    void* data = nullptr;
+    const int size = project.getChunk(&data, false);
+    chunk.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  }
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(c->control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
+  c->tick();
+  EXPECT_EQ(c->items(table::pluginMenu(0)), (std::vector<std::string>{"none", "fx_params12"}));
+  EXPECT_EQ(c->items(table::slotTarget(SlotOf(0, 4))).size(), 13u);
+  EXPECT_EQ(c->text(table::pluginMenu(1)), "ZamComp (missing)");
+  EXPECT_EQ(c->items(table::pluginMenu(2)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c->items(table::slotTarget(SlotOf(2, 0))), (std::vector<std::string>{"none"}));
+}
+
 // ---- the 17th Control
 
 TEST(ControlEditorLimits, SeventeenthControlShowsItsThreeLinesAndIgnoresEveryClick) {
