@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "client/editor_factory.h"
 #include "framework/byte_layout.h"
 #include "framework/chunk.h"
 #include "framework/errors.h"
@@ -10,18 +11,12 @@
 #include "framework/pass_through.h"
 #include "framework/plugin_vst.h"
 #include "framework/program.h"
-#include "gui/gui_editor.h"
 
 namespace {
 
 // A failed allocation of the object itself answers null: the adapter reports the missing object.
 CPluginBase* createClient(int inputs, int outputs) {
   return new (std::nothrow) CPluginClient(inputs, outputs);
-}
-
-CEditorView* createClientEditor(PluginVST* adapter, CPluginBase* plugin, void* instance, int width,
-                                int height) {
-  return new gui::CGUIEditor(adapter, plugin, instance, width, height);
 }
 
 // A Control answers the index of its first row's Client parameter; anything else (0 from a
@@ -39,7 +34,7 @@ const framework::PluginIdentity& clientIdentity() {
       CPluginClient::kEditorWidth,
       CPluginClient::kEditorHeight,
       createClient,
-      createClientEditor,
+      createClientEditorView,
   };
   return identity;
 }
