@@ -1,7 +1,7 @@
 // The Client's editor on the headless window: the number it shows (also after a restored
 // chunk), the maximum-instances message of a blocked Client, and the status line in each of its
-// states while Controls come, link, unlink and go; and its text as a pure function. The editor
-// opens and closes while the Client processes on another thread.
+// states while Controls come, link, unlink and go. The editor opens and closes while the Client
+// processes on another thread.
 #include "client/client_editor.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/client_status.h"
 #include "framework/plugin_entry.h"
 #include "framework/plugin_vst.h"
 #include "gui/gui_window.h"
@@ -30,63 +29,7 @@
 
 namespace {
 
-using client::ClientStatus;
-using client::LinkState;
 using clienttest::Bytes;
-
-// ---- the text
-
-ClientStatus linked(int control, int row, const char* name = nullptr) {
-  ClientStatus s;
-  s.state = LinkState::kLinked;
-  s.controlNumber = control;
-  s.row = row;
-  if (name) {
-    s.nameKnown = true;
-    std::snprintf(s.name, sizeof(s.name), "%s", name);
-  }
-  return s;
-}
-ClientStatus waiting(int number) {
-  ClientStatus s;
-  s.state = LinkState::kWaiting;
-  s.number = number;
-  return s;
-}
-
-TEST(ClientStatusText, SaysWhatTheClientIsConnectedToWithNumbersFromOne) {
-  ClientStatus alone;
-  alone.number = 9;
-  const struct {
-    ClientStatus status;
-    const char* text;
-  } cases[] = {
-      {linked(1, 2, "ZamComp"), "Linked to LumoControl 2, row 3: ZamComp"},
-      {linked(0, 0, "A"), "Linked to LumoControl 1, row 1: A"},
-      {linked(15, 7, "Gain"), "Linked to LumoControl 16, row 8: Gain"},
-      {linked(3, 4, ""), "Linked to LumoControl 4, row 5: no plug-in loaded"},
-      {linked(3, 4), "Linked to LumoControl 4, row 5"},
-      {linked(3, -1, "Gain"), "Linked to LumoControl 4"},
-      {linked(0, 1, "1234567890123456789012345678901234567890"),
-       "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567890"},
-      {linked(0, 1, "12345678901234567890123456789012345678901"),
-       "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567..."},
-      {waiting(4), "Not linked: choose 5 in a LumoControl row's Client menu"},
-      {waiting(0), "Not linked: choose 1 in a LumoControl row's Client menu"},
-      {waiting(127), "Not linked: choose 128 in a LumoControl row's Client menu"},
-      {alone, "No LumoControl in this process"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(client::statusText(c.status), c.text);
-}
-
-TEST(ClientStatusText, AnUnterminatedNameIsCutAtItsField) {
-  ClientStatus s = linked(0, 0, "");
-  std::memset(s.name, 'x', sizeof(s.name));
-  const std::string text = client::statusText(s);
-  EXPECT_EQ(text.size(),
-            std::string("Linked to LumoControl 1, row 1: ").size() + ClientStatus::kShownNameChars);
-  EXPECT_EQ(text.substr(text.size() - 3), "...");
-}
 
 // ---- the editor
 

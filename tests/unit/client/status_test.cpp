@@ -1,0 +1,125 @@
+// The Client's status: its text as a pure function of the status record, and the query that
+// fills the record from the hub's cells, the Client's numbering block and the owning Control's
+// link table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "client/client_status.h"
+#include "tests/unit/client/client_test_support.h"
+
+namespace {
+
+using client::ClientStatus;
+using client::LinkState;
+
+// ---- the text
+
+ClientStatus linked(int control, int row, const char* name = nullptr) {
+  ClientStatus s;
+  s.state = LinkState::kLinked;
+  s.controlNumber = control;
+  s.row = row;
+  if (name) {
+    s.nameKnown = true;
+    std::snprintf(s.name, sizeof(s.name), "%s", name);
+  }
+  return s;
+}
+ClientStatus waiting(int number) {
+  ClientStatus s;
+  s.state = LinkState::kWaiting;
+  s.number = number;
+  return s;
+}
+
+TEST(ClientStatusText, SaysWhatTheClientIsConnectedToWithNumbersFromOne) {
+  ClientStatus alone;
+  alone.number = 9;
+  const struct {
+    ClientStatus status;
+    const char* text;
+  } cases[] = {
+      {linked(1, 2, "ZamComp"), "Linked to LumoControl 2, row 3: ZamComp"},
+      {linked(0, 0, "A"), "Linked to LumoControl 1, row 1: A"},
+      {linked(15, 7, "Gain"), "Linked to LumoControl 16, row 8: Gain"},
+      {linked(3, 4, ""), "Linked to LumoControl 4, row 5: no plug-in loaded"},
+      {linked(3, 4), "Linked to LumoControl 4, row 5"},
+      {linked(3, -1, "Gain"), "Linked to LumoControl 4"},
+      {linked(0, 1, "1234567890123456789012345678901234567890"),
+       "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567890"},
+      {linked(0, 1, "12345678901234567890123456789012345678901"),
+       "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567..."},
+      {waiting(4), "Not linked: choose 5 in a LumoControl row's Client menu"},
+      {waiting(0), "Not linked: choose 1 in a LumoControl row's Client menu"},
+      {waiting(127), "Not linked: choose 128 in a LumoControl row's Client menu"},
+      {alone, "No LumoControl in this process"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(client::statusText(c.status), c.text);
+}
+
+TEST(ClientStatusText, AnUnterminatedNameIsCutAtItsField) {
+  ClientStatus s = linked(0, 0, "");
+  std::memset(s.name, 'x', sizeof(s.name));
+  const std::string text = client::statusText(s);
+  EXPECT_EQ(text.size(),
+            std::string("Linked to LumoControl 1, row 1: ").size() + ClientStatus::kShownNameChars);
+  EXPECT_EQ(text.substr(text.size() - 3), "...");
+}
+
+// ---- the query
+
+class ClientStatusQuery : public clienttest::HubTest {};
+
+TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
+  auto other = clienttest::makeClient();
+  auto c = clienttest::makeClient();
+  ASSERT_EQ(c->getNumber(), 1);
+  EXPECT_EQ(client::queryStatus(*c).state, LinkState::kAlone);
+
+  auto first = std::make_unique<CTestControl>();
+  auto second = std::make_unique<CTestControl>();
+  EXPECT_EQ(client::queryStatus(*c), waiting(1));
+
+  second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false, false);
+  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  EXPECT_EQ(client::queryStatus(*c), [] {
+    ClientStatus s = linked(1, 6);
+    s.number = 1;
+    return s;
+  }());
+  EXPECT_EQ(client::queryStatus(*other).row, 0);
+
+  // The row moves to another Client: this one waits again, and the other Control stays.
+  second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false, false);
+  EXPECT_EQ(client::queryStatus(*c), waiting(1));
+  first.reset();
+  EXPECT_EQ(client::queryStatus(*other), waiting(0));
+  second.reset();
+  EXPECT_EQ(client::queryStatus(*c).state, LinkState::kAlone);
+}
+
+// The hub's flags can run ahead of the tables: a Control that is linking sets the flag and the
+// owner before its row, and a Control that left the numbering is no Control to the Client.
+TEST_F(ClientStatusQuery, FlagsAheadOfTheTablesAreShownAsTheClientProcesses) {
+  auto c = clienttest::makeClient();
+  auto control = std::make_unique<CTestControl>();
+  const int n = c->getNumber();
+
+  hub.setClientOwner(n, control->number());
+  hub.setClientLinked(n, true);
+  ClientStatus s = client::queryStatus(*c);
+  EXPECT_EQ(s.state, LinkState::kLinked);
+  EXPECT_EQ(s.row, -1);
+  EXPECT_EQ(client::statusText(s), "Linked to LumoControl 1");
+
+  hub.setClientOwner(n, 9);  // no Control has number 9
+  EXPECT_EQ(client::queryStatus(*c), waiting(n));
+  hub.setClientLinked(n, false);
+  hub.setClientOwner(n, -1);
+}
+
+}  // namespace
