@@ -44,6 +44,16 @@ constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
 constexpr long kVersion[3] = {1, 1, 2};
 constexpr int kLabelX = 1, kLabelWidth = 441, kLabelHeight = 16;
 
+// The status line in the skin's colours: the logo's teal while linked, orange while the track
+// passes its audio through.
+struct Colour {
+  float red, green, blue;
+};
+Colour statusColour(client::LinkState state) {
+  if (state == client::LinkState::kLinked) return {0x35 / 255.0f, 0xb8 / 255.0f, 0xc9 / 255.0f};
+  return {0xf2 / 255.0f, 0x8c / 255.0f, 0x28 / 255.0f};
+}
+
 int numberIndexOf(CPluginClient* client) {
   CParamContainer* params = client ? client->getParamContainer() : nullptr;
   const std::uint32_t* table = params ? params->getIndexTable() : nullptr;
@@ -170,5 +180,7 @@ void CClientEditor::refreshStatus() {
   if (mStatusShown && now == mStatus) return;
   mStatus = now;
   mStatusShown = true;
+  const Colour colour = statusColour(now.state);
+  l->setColor(colour.red, colour.green, colour.blue, 1.0f);
   l->setText(client::statusText(now).c_str());
 }

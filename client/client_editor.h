@@ -35,7 +35,7 @@ class CClientEditor : public gui::CGUIEditor {
   // The lines, each a white label at x 1, 441 wide and 16 high, at y (from the bottom).
   enum Line {
     kNumberLine,     // normal: y 80, size 16, empty until the number is known
-    kStatusLine,     // normal: y 95, size 11
+    kStatusLine,     // normal: y 95, size 11, teal while linked, orange while not
     kVersionLine,    // normal: y 110, size 12
     kProductLine,    // both: y 130, size 12
     kCreditLine,     // normal: y 20, size 12
