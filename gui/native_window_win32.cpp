@@ -49,6 +49,15 @@ int heldModifiers() {
   return modifiers;
 }
 
+// A mouse message carries Shift and Ctrl as they were when it was made; posted input has them
+// only there.
+int messageModifiers(WPARAM wParam) {
+  int modifiers = heldModifiers();
+  if (wParam & MK_SHIFT) modifiers |= kShift;
+  if (wParam & MK_CONTROL) modifiers |= kControl;
+  return modifiers;
+}
+
 int signedLow(LPARAM value) {
   return static_cast<short>(LOWORD(value));
 }
@@ -85,7 +94,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     case WM_MOUSEMOVE:
-      events->onMouseMove(signedLow(lParam), signedHigh(lParam), heldModifiers());
+      events->onMouseMove(signedLow(lParam), signedHigh(lParam), messageModifiers(wParam));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -95,7 +104,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                                                      : kButtonMiddle;
       SetCapture(window);
       SetFocus(window);
-      events->onMouseDown(button, heldModifiers(), signedLow(lParam), signedHigh(lParam));
+      events->onMouseDown(button, messageModifiers(wParam), signedLow(lParam), signedHigh(lParam));
       return 0;
     }
     case WM_LBUTTONUP:

@@ -144,6 +144,7 @@ class CPlugin {
 
  private:
   friend std::unique_ptr<CPlugin> load(const std::string&, std::string*, const HostSettings&);
+  friend class CEditorHost;  // the editor host owns the host window while open
   CPlugin() = default;
   static vst::intptr VST_CALL hostCallback(vst::AEffect* effect, vst::int32 opcode,
                                            vst::int32 index, vst::intptr value, void* ptr,
@@ -168,6 +169,69 @@ class CPlugin {
   // count and reserved word, then one pointer per event).
   std::vector<vst::VstMidiEvent> mEvents;
   std::vector<vst::intptr> mEventBlock;
+};
+
+// ---- Editor host: an editor of a loaded plug-in in a host window, driven as a user drives it.
+// Windows (hostkit_win32.cpp): a top-level captionless window on the display, shown without
+// activation; the editor's own timer ticks while the kit dispatches messages, and input is
+// posted as window messages. Natively (hostkit_posix.cpp): the headless window, ticked and fed
+// by the kit. UI thread: the thread that opened it.
+class CEditorHost {
+ public:
+  // Opens the editor (effEditOpen) into a host window of the size it asks for. Null, with one
+  // line in *error, when the plug-in has no editor or the open fails.
+  static std::unique_ptr<CEditorHost> open(CPlugin& plugin, std::string* error);
+  ~CEditorHost();  // effEditClose, then the host window goes
+  CEditorHost(const CEditorHost&) = delete;
+  CEditorHost& operator=(const CEditorHost&) = delete;
+
+  CPlugin& plugin() { return mPlugin; }
+  // The editor window's client size now.
+  int width() const;
+  int height() const;
+  // The client row of a toolkit position's y (origin at the bottom-left, y up): the toolkit's
+  // (x, y) is the client position (x, clientRow(y)).
+  int clientRow(int toolkitY) const { return height() - 1 - toolkitY; }
+
+  // Lets count ticks of the editor's repaint timer happen (with the host's idle calls between).
+  void runTicks(int count);
+  // Mouse input at client positions (rows from the top). Each returns once the editor has
+  // handled it, including a popup menu or file dialog it opened (answered as set below).
+  // modifiers: Shift 1, Ctrl 2 (sent with the message). The editor ignores a press within
+  // 55 ms of its opening or of its last accepted press: let ticks run between.
+  void mouseDown(int x, int y, int button = 1, int modifiers = 0);
+  void mouseMove(int x, int y, int modifiers = 0);
+  void mouseUp(int x, int y, int button = 1);
+  void click(int x, int y, int button = 1, int modifiers = 0);  // down, then up
+
+  // What the next popup menu chooses: the item with this text, in the menu or a submenu;
+  // null, or a text no item has, closes it without a choice. Kept until a menu opens.
+  void answerMenu(const char* text);
+  // What the next file dialog answers: this path, or null to cancel.
+  void answerFileDialog(const char* path);
+  // Types into the open edit box (its text replaced), then Enter (commit) or Escape (cancel).
+  // False when no edit box is open.
+  bool typeText(const char* text, bool enter);
+  // The number of popup menus and file dialogs that opened so far.
+  int menusOpened() const { return mMenusOpened; }
+  int fileDialogsOpened() const { return mDialogsOpened; }
+
+  // What the editor window shows, straight RGBA rows from the top.
+  bool capture(std::vector<std::uint8_t>* rgba, int* width, int* height);
+  bool capturePng(const std::string& path);
+
+ private:
+  explicit CEditorHost(CPlugin& plugin) : mPlugin(plugin) {}
+  friend class CEditorHostDriver;
+
+  CPlugin& mPlugin;
+  void* mWindow = nullptr;  // the host window
+  std::string mMenuAnswer;
+  bool mHasMenuAnswer = false;
+  std::string mDialogAnswer;
+  bool mHasDialogAnswer = false;
+  int mMenusOpened = 0;
+  int mDialogsOpened = 0;
 };
 
 }  // namespace hostkit

@@ -63,4 +63,31 @@ void* visibleWindowOfClass(const char* className) {
   return nullptr;
 }
 
+namespace {
+CWhenShown* sWhenShown = nullptr;
+void CALLBACK whenShownTimer(HWND, UINT, UINT_PTR, DWORD) {
+  CWhenShown::check();
+}
+}  // namespace
+
+CWhenShown::CWhenShown(const char* className, std::function<void(void*)> action)
+    : mClassName(className), mAction(std::move(action)) {
+  sWhenShown = this;
+  mTimer = SetTimer(nullptr, 0, 10, whenShownTimer);
+}
+
+CWhenShown::~CWhenShown() {
+  if (mTimer) KillTimer(nullptr, mTimer);
+  sWhenShown = nullptr;
+}
+
+void CWhenShown::check() {
+  CWhenShown* self = sWhenShown;
+  if (!self || self->mFired) return;
+  void* window = visibleWindowOfClass(self->mClassName);
+  if (!window) return;
+  self->mFired = true;
+  self->mAction(window);
+}
+
 }  // namespace guitest
