@@ -161,16 +161,18 @@ int CPluginClient::setChunk(const void* data, int size, bool) {
 bool CPluginClient::unlinkRowOf(int number, RowLink* found) {
   const CHubBinding& hub = mRegistry.hub();
   const int slot = mRegistry.numbering().findControlSlot(hub.clientOwner(number));
-  CPluginBase* control = slot >= 0 ? hub.controlObject(slot) : nullptr;
-  if (!control) return false;
-  const int base = control->getClientParameterBase();
+  const LumoInstanceTable* control = slot >= 0 ? readableTable(hub.controlObject(slot)) : nullptr;
+  if (!control || control->kind != kInstanceTableControl || !control->clientParameterBase ||
+      !control->getParameter || !control->setParameter)
+    return false;
+  const int base = control->clientParameterBase(control->instance);
   if (base <= 0 || base > kMaxParameterBase) return false;
   for (int r = 0; r < hubmsg::kRows; ++r) {
-    const float value = control->getParameter(base + r, false);
+    const float value = control->getParameter(control->instance, base + r);
     // Another instance's answer: only a link value (0..128) is turned into a number.
     if (!(value >= 0.0f && value <= static_cast<float>(hubmsg::kMaxClients))) continue;
     if (static_cast<int>(value + 0.1f) - 1 != number) continue;
-    control->setParameter(base + r, 0.0f, 0, false, false);
+    control->setParameter(control->instance, base + r, 0.0f);
     *found = RowLink{control, base + r, number};
     return true;
   }
@@ -200,8 +202,8 @@ void CPluginClient::takeSavedNumber(int saved) {
 
   // Each row takes its number back, with the hand-shake for the Client that now carries it.
   for (int i = 0; i < count; ++i) {
-    rows[i].control->setParameter(rows[i].index, static_cast<float>(rows[i].number + 1), 0, false,
-                                  false);
+    const LumoInstanceTable* control = rows[i].control;
+    control->setParameter(control->instance, rows[i].index, static_cast<float>(rows[i].number + 1));
   }
 }
 
@@ -224,7 +226,8 @@ void CPluginClient::onSuspendChanged(bool suspended) {
   int latency = 0;
   const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
   if (call.control) {
-    latency = call.control->getClientLatency(call.number);
+    if (call.control->clientLatency)
+      latency = call.control->clientLatency(call.control->instance, call.number);
     mRegistry.endLinkedCall(call);
   }
   // Without a linked Control the block passes through: no delay is left over from a row the
@@ -241,16 +244,20 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
     // The number is taken once for the whole call: a renumber while the block runs must not
     // leave this number's busy flag raised, nor lower another's.
     const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
-    if (call.control) {
+    // A Control whose table lacks the services is treated as absent: the block passes through.
+    const LumoInstanceTable* control = call.control;
+    if (control && control->queueClientMidi && control->processClient) {
       if (mPendingCount > 0) {
-        call.control->queueClientMidi(call.number, mPending, mPendingCount);
+        control->queueClientMidi(control->instance, call.number, mPending, mPendingCount);
         mPendingCount = 0;
       }
-      call.control->processClient(call.number, inputs, outputs, numIn, numOut, frames, format);
+      control->processClient(control->instance, call.number, inputs, outputs, numIn, numOut, frames,
+                             format);
       mRegistry.endLinkedCall(call);
       mPendingCount = 0;
       return;
     }
+    mRegistry.endLinkedCall(call);
   }
   if (format == kFormatFloat32)
     framework::passThrough(reinterpret_cast<float* const*>(inputs),

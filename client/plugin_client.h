@@ -86,7 +86,7 @@ class CPluginClient : public CPluginBase {
  private:
   // A Control row that linked a number and was unlinked for a restore: set back afterwards.
   struct RowLink {
-    CPluginBase* control;
+    const LumoInstanceTable* control;
     int index;   // the Control's parameter of that row's Client number
     int number;  // the Client number the row linked
   };

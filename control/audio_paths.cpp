@@ -77,7 +77,7 @@ bool CPlugin::runRowOnTrack(int r, float** in, float** out, int channels,
                             int frames) LUMO_REALTIME {
   Row& rw = mRows[r];
   CRowProcessing processing(rw.guard);
-  if (!processing.inside() || !rw.plugin->IsLoaded()) return false;
+  if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
   deliverRowMidi(r);
   rw.plugin->Process(in, out, channels, channels, frames);
   return true;
@@ -169,32 +169,47 @@ void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int
   float** in = reinterpret_cast<float**>(inputs);
   float** out = reinterpret_cast<float**>(outputs);
   const int r = clientRow(clientNumber);
-  if (r >= 0) {
-    Row& rw = mRows[r];
-    if (!rw.bypassed.get() && !rw.onControl.get()) {
-      CRowProcessing processing(rw.guard);
-      if (processing.inside() && rw.plugin->IsLoaded()) {
-        CHostedPlugin& plugin = *rw.plugin;
-        deliverRowMidi(r);
-        const std::int32_t piece = plugin.GetBlockSize();
-        if (piece <= 0 || piece >= frames) {
-          plugin.Process(in, out, numIn, numOut, frames);
-          return;
-        }
-        // Longer than the plug-in was prepared for: consecutive pieces of its block size.
-        float* pieceIn[kMaxChannels];
-        float* pieceOut[kMaxChannels];
-        for (int done = 0; done < frames; done += piece) {
-          const int n = frames - done < piece ? frames - done : piece;
-          for (int c = 0; c < numIn; ++c) pieceIn[c] = in[c] + done;
-          for (int c = 0; c < numOut; ++c) pieceOut[c] = out[c] + done;
-          plugin.Process(pieceIn, pieceOut, numIn, numOut, n);
-        }
-        return;
-      }
+  if (r < 0 || !runClientRow(r, in, out, numIn, numOut, frames))
+    framework::passThrough(in, out, numIn, numOut, frames);
+}
+
+bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut,
+                           int frames) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  if (rw.bypassed.get() || rw.onControl.get()) return false;
+  CRowProcessing processing(rw.guard);
+  // A plug-in that is suspended is never processed: the block passes through until it runs.
+  if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
+  CHostedPlugin& plugin = *rw.plugin;
+  deliverRowMidi(r);
+  // The row takes a pair (or one channel) as on the own track; the Client's further channels
+  // pass their input through, and outputs without an input are silent.
+  const int rowIn = numIn < 2 ? numIn : 2;
+  const int rowOut = numOut < 2 ? numOut : 2;
+  for (int c = rowOut; c < numOut; ++c) {
+    if (!out[c]) continue;
+    if (c < numIn && in[c]) {
+      copyChannel(out[c], in[c], frames);
+    } else {
+      std::memset(out[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
     }
   }
-  framework::passThrough(in, out, numIn, numOut, frames);
+  const std::int32_t piece = plugin.GetBlockSize();
+  if (piece <= 0 || piece >= frames) {
+    plugin.Process(in, out, rowIn, rowOut, frames);
+    return true;
+  }
+  // Longer than the plug-in was prepared for: consecutive pieces of its block size. A null
+  // channel stays null (the plug-in is fed its silent buffers there).
+  float* pieceIn[2];
+  float* pieceOut[2];
+  for (int done = 0; done < frames; done += piece) {
+    const int n = frames - done < piece ? frames - done : piece;
+    for (int c = 0; c < rowIn; ++c) pieceIn[c] = in[c] ? in[c] + done : nullptr;
+    for (int c = 0; c < rowOut; ++c) pieceOut[c] = out[c] ? out[c] + done : nullptr;
+    plugin.Process(pieceIn, pieceOut, rowIn, rowOut, n);
+  }
+  return true;
 }
 
 int CPlugin::getClientLatency(int clientNumber) LUMO_REALTIME {

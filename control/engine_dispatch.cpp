@@ -14,7 +14,8 @@ void CPlugin::setParameter(int index, float value, int mode, bool raw, bool stor
     if (isBypassIndex(index)) {
       setBypassSwitch(index, value);
     } else {
-      moveSlot(index - SlotParam(0), value);
+      // The host moved this slot itself: it is not told of it again.
+      moveSlot(index - SlotParam(0), value, (index - SlotParam(0)) % kSlotsPerRow);
     }
     return;
   }

@@ -12,6 +12,59 @@
 
 using namespace control;
 
+namespace {
+
+// The table's functions: the handle is the Control as the plug-in object it registered.
+CPlugin* controlOf(void* instance) LUMO_REALTIME {
+  return static_cast<CPlugin*>(static_cast<CPluginBase*>(instance));
+}
+
+int clientLatencyCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
+  return controlOf(instance)->getClientLatency(clientNumber);
+}
+
+void queueClientMidiCall(void* instance, int clientNumber, const MidiEventRecord* records,
+                         int count) noexcept LUMO_REALTIME {
+  controlOf(instance)->queueClientMidi(clientNumber, records, count);
+}
+
+void processClientCall(void* instance, int clientNumber, void** inputs, void** outputs, int numIn,
+                       int numOut, int frames, int format) noexcept LUMO_REALTIME {
+  controlOf(instance)->processClient(clientNumber, inputs, outputs, numIn, numOut, frames, format);
+}
+
+int clientParameterBaseCall(void* instance) noexcept {
+  return controlOf(instance)->getClientParameterBase();
+}
+
+float getParameterCall(void* instance, int index) noexcept {
+  try {
+    return controlOf(instance)->getParameter(index, false);
+  } catch (...) {
+    return 0.0f;
+  }
+}
+
+void setParameterCall(void* instance, int index, float value) noexcept {
+  try {
+    controlOf(instance)->setParameter(index, value, 0, false, false);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+LumoInstanceTable CPlugin::services() {
+  LumoInstanceTable table{};
+  table.clientLatency = clientLatencyCall;
+  table.queueClientMidi = queueClientMidiCall;
+  table.processClient = processClientCall;
+  table.clientParameterBase = clientParameterBaseCall;
+  table.getParameter = getParameterCall;
+  table.setParameter = setParameterCall;
+  return table;
+}
+
 void CPlugin::linkRow(int r, float value) {
   const int n = choiceOf(value);
   if (n < 0 || n > kMaxClients) return;

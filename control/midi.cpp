@@ -84,7 +84,19 @@ void CPlugin::applyMidiChannel(int r) {
       static_cast<std::uint8_t>(channel >= 1 && channel <= 16 ? channel : 0));
 }
 
-void CPlugin::learnMidiController(int target, int channel, int controller) {
+void CPlugin::midiMoved(int index, float value) LUMO_REALTIME {
+  if (index < 0 || index >= kHostParams) return;
+  if (mParameterLock.load(std::memory_order_acquire)) return;
+  CPluginBase::setParameter(index, value, 0, false, false);
+  if (isBypassIndex(index)) {
+    setBypassSwitch(index, value);
+  } else {
+    // Not the host's own move: the host hears of the moved slot too.
+    moveSlot(index - SlotParam(0), value, -1);
+  }
+}
+
+void CPlugin::midiLearned(int target, int channel, int controller) LUMO_REALTIME {
   if (target >= 0 && target < kSlots) {
     setParameter(SlotMidiChannel(target), static_cast<float>(channel), 0, false, false);
     setParameter(SlotMidiCC(target), static_cast<float>(controller), 0, false, false);

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/plugin_base.h"
-
 namespace control {
 namespace {
 
@@ -33,7 +31,7 @@ float curveExponent(int curve) {
   return 1.0f;
 }
 
-CMidiMap::CMidiMap(CPluginBase* plugin) : mPlugin(plugin) {}
+CMidiMap::CMidiMap(CMidiMapTarget* target) : mTarget(target) {}
 
 void CMidiMap::setTarget(int e, int hostIndex) {
   if (valid(e)) mEntries[e].target.store(hostIndex, kRelaxed);
@@ -91,7 +89,7 @@ void CMidiMap::feed(const MidiEventRecord* records, int count) LUMO_REALTIME {
         // Learn stays on: every following message of these kinds learns again.
         m.controller.store(static_cast<std::uint8_t>(controller), kRelaxed);
         m.channel.store(static_cast<std::uint8_t>(channel), kRelaxed);
-        if (mPlugin) mPlugin->learnMidiController(e, channel, controller);
+        if (mTarget) mTarget->midiLearned(e, channel, controller);
         continue;
       }
       if (!m.enabled.load(kRelaxed) || m.controller.load(kRelaxed) != controller) continue;
@@ -114,10 +112,10 @@ void CMidiMap::apply(int e, int value, int lsb) LUMO_REALTIME {
   if (lsb != 0) x = static_cast<float>(value * 128 + lsb) * kScale14;
   const int curve = m.curve.load(kRelaxed);
   if (curve != kLinearCurve) x = std::pow(x, curveExponent(curve));
-  if (m.enabled.load(kRelaxed) && mPlugin) {
+  if (m.enabled.load(kRelaxed) && mTarget) {
     const float lo = m.minimum.load(kRelaxed);
     const float hi = m.maximum.load(kRelaxed);
-    mPlugin->setParameter(m.target.load(kRelaxed), lo + (hi - lo) * x, 0, false, false);
+    mTarget->midiMoved(m.target.load(kRelaxed), lo + (hi - lo) * x);
   }
   m.last.store(static_cast<std::uint8_t>(value), kRelaxed);
 }

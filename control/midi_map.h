@@ -9,9 +9,20 @@
 #include "framework/midi_event.h"
 #include "platform/realtime.h"
 
-class CPluginBase;
-
 namespace control {
+
+// What the map drives: the Control's slots and switches. midiMoved runs on the audio thread
+// that feeds the map; midiLearned on whichever thread applies a learned message.
+class CMidiMapTarget {
+ public:
+  // hostIndex takes value as if the host had set it, and the host is told.
+  virtual void midiMoved(int hostIndex, float value) LUMO_REALTIME = 0;
+  // An entry in learn mode took the message's channel and controller.
+  virtual void midiLearned(int entry, int channel, int controller) LUMO_REALTIME = 0;
+
+ protected:
+  ~CMidiMapTarget() = default;
+};
 
 constexpr int kMidiMapEntries = 72;  // 0..63 slots, 64..71 bypass switches
 constexpr int kLinearCurve = 6;
@@ -37,9 +48,9 @@ struct MidiMapEntry {
 
 class CMidiMap {
  public:
-  // The map drives plugin->setParameter and reports learned controllers to
-  // plugin->learnMidiController.
-  explicit CMidiMap(CPluginBase* plugin);
+  // The map drives target->midiMoved and reports learned controllers to
+  // target->midiLearned.
+  explicit CMidiMap(CMidiMapTarget* target);
 
   // UI thread. Each ignores an entry number outside 0..71.
   void setTarget(int e, int hostIndex);
@@ -63,7 +74,7 @@ class CMidiMap {
 
  private:
   static bool valid(int e) { return e >= 0 && e < kMidiMapEntries; }
-  CPluginBase* mPlugin;
+  CMidiMapTarget* mTarget;
   MidiMapEntry mEntries[kMidiMapEntries];
 };
 

@@ -51,23 +51,4 @@ void CControlMidiStore::clearAll() {
   for (int r = 0; r < kRows; ++r) mPending[r].store(0, std::memory_order_release);
 }
 
-int CClientMidiQueue::push(const MidiEventRecord* records, int count) LUMO_REALTIME {
-  if (!records || count <= 0) return 0;
-  platform::CSpinScope hold(mLock);
-  const int half = mWrite;
-  const int room = kMidiRecords - mCount[half];
-  const int n = count < room ? count : room;
-  if (n > 0) {
-    std::memcpy(&mRecords[half][mCount[half]], records,
-                sizeof(MidiEventRecord) * static_cast<std::size_t>(n));
-    mCount[half] += n;
-  }
-  return n;
-}
-
-void CClientMidiQueue::clear() LUMO_REALTIME {
-  platform::CSpinScope hold(mLock);
-  mCount[mWrite] = 0;
-}
-
 }  // namespace control

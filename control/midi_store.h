@@ -8,8 +8,8 @@
 // the buffer it reads until it is done.
 //
 // CClientMidiQueue holds, per row, what the row's Client passed with its blocks, until the row
-// is processed next. A short spin lock guards the append and the hand-over; the records are read
-// outside it, from the half of a double buffer that the producer no longer writes.
+// is processed next, in a double buffer whose spin lock is never held across a copy
+// (framework/midi_hand_over.h).
 #pragma once
 
 #include <atomic>
@@ -17,8 +17,8 @@
 
 #include "control/engine_index.h"
 #include "framework/midi_event.h"
+#include "framework/midi_hand_over.h"
 #include "platform/realtime.h"
-#include "platform/spin_lock.h"
 
 namespace control {
 
@@ -89,36 +89,24 @@ bool CControlMidiStore::claim(int row, Deliver&& deliver) LUMO_REALTIME {
 class CClientMidiQueue {
  public:
   // The Client's audio thread: appends as many records as fit; answers how many were taken.
-  int push(const MidiEventRecord* records, int count) LUMO_REALTIME;
+  int push(const MidiEventRecord* records, int count) LUMO_REALTIME {
+    return mQueue.push(records, count);
+  }
   // The thread that runs the row's audio (one at a time): hands everything queued so far to
   // deliver(records, count), when there is anything.
   template <typename Deliver>
-  bool take(Deliver&& deliver) LUMO_REALTIME;
-  // Any thread: drops what is queued.
-  void clear() LUMO_REALTIME;
+  bool take(Deliver&& deliver) LUMO_REALTIME {
+    int count = 0;
+    const MidiEventRecord* records = mQueue.take(&count);
+    if (count == 0) return false;
+    deliver(records, count);
+    return true;
+  }
+  // The row's taking side, or the UI thread with the row closed: drops what is queued.
+  void clear() LUMO_REALTIME { mQueue.clear(); }
 
  private:
-  platform::CSpinLock mLock;
-  MidiEventRecord mRecords[2][kMidiRecords];
-  int mCount[2] = {0, 0};
-  int mWrite = 0;  // the half the producer appends to
+  framework::CMidiHandOver<kMidiRecords> mQueue;
 };
-
-template <typename Deliver>
-bool CClientMidiQueue::take(Deliver&& deliver) LUMO_REALTIME {
-  int half;
-  int count;
-  {
-    platform::CSpinScope hold(mLock);
-    half = mWrite;
-    count = mCount[half];
-    if (count == 0) return false;
-    // The other half was emptied by the previous take, which has finished with it.
-    mWrite = 1 - half;
-    mCount[mWrite] = 0;
-  }
-  deliver(mRecords[half], count);
-  return true;
-}
 
 }  // namespace control

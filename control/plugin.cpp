@@ -43,6 +43,7 @@ const framework::PluginIdentity& controlIdentity() {
 }
 
 CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kControl) {
+  mRegistry.setControlServices(services());
   // First stage: configuration, parameters, programs, the settings and the MIDI map.
   try {
     const framework::ChannelCounts counts = framework::resolveChannelCounts(inputs, outputs);
@@ -126,7 +127,16 @@ CPlugin::~CPlugin() {
 
 void CPlugin::unregister() {
   if (mRegistry.isRegistered()) {
-    for (int r = 0; r < kRows; ++r) setParameter(RowClient(r), 0.0f, 0, false, false);
+    int linked[kRows];
+    for (int r = 0; r < kRows; ++r) {
+      linked[r] = mRows[r].lastLink;
+      setParameter(RowClient(r), 0.0f, 0, false, false);
+    }
+    // A Client still inside its call when the bounded wait of the unlink ran out is running
+    // this object's rows: nothing is freed before it has left.
+    for (int n : linked) {
+      if (n > 0) mRegistry.waitClientOut(n - 1);
+    }
   }
   mRegistry.close();
 }
@@ -186,17 +196,23 @@ void CPlugin::setBlockSize(int frames) {
 
 void CPlugin::onSuspendChanged(bool suspended) {
   mMidiStore->clearAll();
-  for (int r = 0; r < kRows; ++r) mRows[r].clientMidi.clear();
   const int inputs = mConfig.numInputs;
   const int outputs = mConfig.numOutputs;
-  if (inputs == 0 || outputs == 0 || (inputs != outputs && inputs != 1)) return;
+  const bool switches = !(inputs == 0 || outputs == 0 || (inputs != outputs && inputs != 1));
   for (int r = 0; r < kRows; ++r) {
     // Clients keep processing while the Control is switched: wait for the row to be free.
-    CRowClosed closed(mRows[r].guard);
-    if (suspended) {
-      mRows[r].plugin->Suspend();
-    } else {
-      mRows[r].plugin->Resume();
+    // A row's plug-in follows the Control: a host suspends the Control before it changes the
+    // rate or block size and before it closes it, which a running plug-in must not see. While
+    // the row is suspended its Client's audio passes through (runClientRow).
+    Row& rw = mRows[r];
+    CRowClosed closed(rw.guard);
+    rw.clientMidi.clear();
+    if (!switches) continue;
+    CHostedPlugin& plugin = *rw.plugin;
+    if (suspended && plugin.IsRunning()) {
+      plugin.Suspend();
+    } else if (!suspended && plugin.IsLoaded() && !plugin.IsRunning()) {
+      plugin.Resume();
     }
   }
 }

@@ -40,6 +40,7 @@
 #include "control/row_guard.h"
 #include "framework/plugin_base.h"
 #include "framework/plugin_entry.h"
+#include "hosting/hosted_owner.h"
 #include "hosting/hosted_plugin.h"
 #include "hub/instance_registry.h"
 #include "vst/aeffect.h"
@@ -47,7 +48,7 @@
 class CParamContainer;
 class CProgramBank;
 
-class CPlugin : public CPluginBase {
+class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHostedOwner {
  public:
   static constexpr int kEditorWidth = 868;
   static constexpr int kEditorHeight = 596;
@@ -113,27 +114,28 @@ class CPlugin : public CPluginBase {
   bool answerGet(void* message) override;
   bool acceptPut(void* message) override;
 
-  // ---- services for the MIDI map, the rows and the Clients
-  // Whatever thread the MIDI map runs on: an entry learned a channel and a controller.
-  void learnMidiController(int target, int channel, int controller) override;
+  // ---- services for the MIDI map, the rows and the Clients. Clients reach the ones below
+  // through the Control's published table (hub/instance_table.h), whose functions call them.
   // A Client's audio thread (c = its number): the latency of its row's plug-in, 0 without one.
-  int getClientLatency(int clientNumber) LUMO_REALTIME override;
-  // The row's hosted editor window opened (1) or closed (0).
+  int getClientLatency(int clientNumber) LUMO_REALTIME;
+  // The rows' hosted plug-ins (hosting/hosted_owner.h). The row's hosted editor window opened
+  // (1) or closed (0).
   void editorStateChanged(int row, int open) override;
   // Whatever thread the hosted plug-in reports from: every slot of the row that follows the
   // parameter takes the value, and the host is told.
   void hostedParameterChanged(int row, int parameter, float value) override;
   // A Client's audio thread: the Client's MIDI, for its row when the row takes the Client's
   // MIDI (RowMidiSource 2). It reaches the plug-in right before the row's next block.
-  void queueClientMidi(int clientNumber, const MidiEventRecord* records,
-                       int count) LUMO_REALTIME override;
+  void queueClientMidi(int clientNumber, const MidiEventRecord* records, int count) LUMO_REALTIME;
   // A Client's audio thread: runs the Client's block through its row's plug-in, in pieces of
   // the plug-in's block size; passes it through when no row processes it. 64-bit blocks are
   // left untouched.
   void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
-                     int frames, int format) LUMO_REALTIME override;
+                     int frames, int format) LUMO_REALTIME;
   // RowClient(0): where a Client finds the rows' link parameters.
-  int getClientParameterBase() override;
+  int getClientParameterBase();
+  // Any thread: the rate the rows' plug-ins run at, the Control's own.
+  double hostedSampleRate() override { return getSampleRate(); }
 
   // ---- own operations for the editor (UI thread); a row outside 0..7 does nothing
   // A HostedError; 6 for a bad row.
@@ -236,6 +238,8 @@ class CPlugin : public CPluginBase {
   void refreshAll();
 
   // ---- links.cpp
+  // The Control's services for the registry's published table.
+  static LumoInstanceTable services();
   void linkRow(int r, float value);
   // The first row linked to Client number c, -1 when none. Any thread.
   int clientRow(int clientNumber) LUMO_REALTIME;
@@ -249,9 +253,19 @@ class CPlugin : public CPluginBase {
   // ---- slots.cpp
   void setBypassSwitch(int r, float value);
   void assignSlot(int k, float value);
-  void moveSlot(int k, float value);
+  // Moves slot k's parameter; every slot on it follows, and the host hears of each except
+  // the row's slot number unreported (-1 none).
+  void moveSlot(int k, float value, int unreported);
+  // Every slot of row that follows parameter takes value; the host hears of each except
+  // movedSlot (-1 none), the one the host moved itself, and with onlyChanged of none whose
+  // value is already value.
+  void followHostedParameter(int row, int parameter, float value, int movedSlot, bool onlyChanged);
 
   // ---- midi.cpp
+  // The MIDI map's target (the Control's audio thread): a mapped slot or switch moved; an
+  // entry learned a channel and a controller.
+  void midiMoved(int hostIndex, float value) LUMO_REALTIME override;
+  void midiLearned(int entry, int channel, int controller) LUMO_REALTIME override;
   void setMidiSetting(int index, float value);
   // Hands the row its pending MIDI; called by whichever thread is about to run the row.
   void deliverRowMidi(int r) LUMO_REALTIME;
@@ -263,6 +277,10 @@ class CPlugin : public CPluginBase {
                        int frames) LUMO_REALTIME;
   // Runs row r on the own track when its guard lets it in and it has a plug-in.
   bool runRowOnTrack(int r, float** in, float** out, int channels, int frames) LUMO_REALTIME;
+  // Runs row r for a Client when it is linked there, not bypassed, let in by its guard and
+  // running; false when the block is to pass through instead.
+  bool runClientRow(int r, float** in, float** out, int numIn, int numOut,
+                    int frames) LUMO_REALTIME;
 
   // ---- state.cpp
   control::ControlSnapshot snapshot();

@@ -152,6 +152,10 @@ const HostedParamNameList* CPlugin::getParamNames(int r) {
 const HostedProgramNameList* CPlugin::getProgramNames(int r) {
   Row* rw = row(r);
   if (!rw) return nullptr;
-  rw->plugin->GetProgramNames(rw->programNames.get());
+  {
+    // Listing switches the plug-in's program to read each name: nobody runs the row meanwhile.
+    CRowClosed closed(rw->guard);
+    rw->plugin->GetProgramNames(rw->programNames.get());
+  }
   return rw->programNames.get();
 }

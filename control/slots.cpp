@@ -60,7 +60,7 @@ void CPlugin::assignSlot(int k, float value) {
   showParameter(SlotParam(k), current);
 }
 
-void CPlugin::moveSlot(int k, float value) {
+void CPlugin::moveSlot(int k, float value, int unreported) {
   const int r = k / kSlotsPerRow;
   Row& rw = mRows[r];
   const SlotState& slot = rw.slots[k % kSlotsPerRow];
@@ -72,10 +72,15 @@ void CPlugin::moveSlot(int k, float value) {
     if (!reading.inside() || !rw.plugin->IsLoaded()) return;
     rw.plugin->SetParameter(static_cast<std::uint32_t>(param), value);
   }
-  hostedParameterChanged(r, param, value);
+  followHostedParameter(r, param, value, unreported, false);
 }
 
 void CPlugin::hostedParameterChanged(int row, int parameter, float value) {
+  followHostedParameter(row, parameter, value, -1, true);
+}
+
+void CPlugin::followHostedParameter(int row, int parameter, float value, int movedSlot,
+                                    bool onlyChanged) {
   if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams) return;
   Row& rw = mRows[row];
   for (int s = kSlotsPerRow - 1; s >= 0; --s) {
@@ -83,7 +88,11 @@ void CPlugin::hostedParameterChanged(int row, int parameter, float value) {
     if (slot.follows.get() != parameter) continue;
     const int index = SlotParam(SlotOf(row, s));
     slot.value.set(value);
-    setParameterValue(index, value, 0, false, false);
+    // The slot the host moved is not reported back to it as automation; nor, for a change the
+    // plug-in reports, a slot that already holds the value (a plug-in echoing the host's move
+    // from inside its own setParameter).
+    const bool report = s != movedSlot && !(onlyChanged && getParameter(index, false) == value);
+    if (report) setParameterValue(index, value, 0, false, false);
     showParameter(index, value);
   }
 }

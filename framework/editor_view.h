@@ -2,7 +2,10 @@
 // toolkit's editor (CGUIEditor) implements it; the framework never depends on the toolkit.
 #pragma once
 
-class CEditorView {
+#include "framework/parameter_notice.h"
+
+// The editor is also the plug-in object's CParameterNotice (parameterChanged).
+class CEditorView : public CParameterNotice {
  public:
   virtual ~CEditorView() = default;
 
@@ -13,7 +16,7 @@ class CEditorView {
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // A parameter's value changed (host, program change or the plug-in object itself).
-  virtual void parameterChanged(int index, float value) = 0;
+  void parameterChanged(int index, float value) override = 0;
   // False for an editor that opens only for a host that asks for it by other means (the host
   // kit's headless window): the adapter then does not report an editor to hosts.
   virtual bool announcesEditor() const { return true; }

@@ -3,21 +3,10 @@
 #include <cstring>
 #include <thread>
 
-#include "framework/editor_view.h"
 #include "framework/midi_sort.h"
 #include "framework/param.h"
-#include "framework/plugin_vst.h"
+#include "framework/pass_through.h"
 #include "framework/program.h"
-
-namespace {
-
-void cpuRelax() LUMO_REALTIME {
-#if defined(__i386__) || defined(__x86_64__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
 
 CPluginBase::CPluginBase() = default;
 CPluginBase::~CPluginBase() = default;
@@ -32,10 +21,10 @@ int CPluginBase::getLatency() {
   return mLatency;
 }
 void CPluginBase::setSampleRate(double rate) {
-  mSampleRate = rate;
+  mSampleRate.store(rate, std::memory_order_relaxed);
 }
 double CPluginBase::getSampleRate() {
-  return mSampleRate;
+  return mSampleRate.load(std::memory_order_relaxed);
 }
 PluginConfig CPluginBase::getConfig() {
   return mConfig;
@@ -86,8 +75,8 @@ float CPluginBase::getParameter(int index, bool plain) {
 }
 
 void CPluginBase::showParameter(int index, float value) {
-  if (!mAdapter) return;
-  if (CEditorView* view = mAdapter->getEditorView()) view->parameterChanged(index, value);
+  if (CParameterNotice* notice = mNotice.load(std::memory_order_acquire))
+    notice->parameterChanged(index, value);
 }
 
 namespace {
@@ -306,20 +295,24 @@ void CPluginBase::setSuspended(bool suspended) {
   mSuspending.store(false, std::memory_order_release);
 }
 
-void CPluginBase::enterProcessing() {
-  for (;;) {
-    mProcessing.store(true, std::memory_order_seq_cst);
-    if (!mSuspending.load(std::memory_order_seq_cst)) return;
-    // A suspend or resume is under way: step aside until it is done, then try again.
-    mProcessing.store(false, std::memory_order_release);
-    while (mSuspending.load(std::memory_order_acquire)) cpuRelax();
-  }
+bool CPluginBase::enterProcessing() {
+  mProcessing.store(true, std::memory_order_seq_cst);
+  if (!mSuspending.load(std::memory_order_seq_cst)) return true;
+  // A suspend or resume is under way: step aside at once, the block passes through.
+  mProcessing.store(false, std::memory_order_release);
+  return false;
 }
 
 void CPluginBase::process(void** inputs, void** outputs, int numIn, int numOut, int frames,
                           int format, int reserved) {
   if (frames < 0) frames = 0;
-  enterProcessing();
+  if (!enterProcessing()) {
+    // The host's MIDI stays queued for the next block that is processed.
+    if (format == kFormatFloat32 && inputs && outputs)
+      framework::passThrough(reinterpret_cast<float* const*>(inputs),
+                             reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);
+    return;
+  }
   mStateChanged.store(false, std::memory_order_relaxed);
   if (mConfig.receivesMidi) {
     const MidiEventRecord* records = nullptr;
@@ -338,17 +331,8 @@ void CPluginBase::process(void** inputs, void** outputs, int numIn, int numOut, 
 // ---- MIDI queue
 
 void CPluginBase::queueMidiEvents(const MidiEventRecord* records, int count) {
-  if (!mConfig.receivesMidi || !records || count <= 0) return;
-  platform::CSpinScope scope(mMidiLock);
-  const int sel = mWriteSelector;
-  int& n = mIncomingCount[sel];
-  const int room = kMidiQueueSize - n;
-  const int take = count < room ? count : room;
-  if (take > 0) {
-    std::memcpy(&mIncoming[sel][n], records,
-                sizeof(MidiEventRecord) * static_cast<std::size_t>(take));
-    n += take;
-  }
+  if (!mConfig.receivesMidi) return;
+  mIncoming.push(records, count);
 }
 
 void CPluginBase::takeMidiEvents(const MidiEventRecord** records, int* count, int frames) {
@@ -357,21 +341,14 @@ void CPluginBase::takeMidiEvents(const MidiEventRecord** records, int* count, in
   if (!mConfig.receivesMidi) return;
   if (frames < 0) frames = 0;
 
-  const MidiEventRecord* taken;
-  int takenCount;
-  {
-    platform::CSpinScope scope(mMidiLock);
-    const int sel = mWriteSelector;
-    taken = mIncoming[sel];
-    takenCount = mIncomingCount[sel];
-    mIncomingCount[sel] = 0;
-    mWriteSelector = 1 - sel;
-  }
-
+  int takenCount = 0;
+  const MidiEventRecord* taken = mIncoming.take(&takenCount);
   int delivered = 0;
   if (mMidiRawMode) {
-    delivered = takenCount < kMidiQueueSize ? takenCount : kMidiQueueSize;
-    std::memcpy(mDelivered, taken, sizeof(MidiEventRecord) * static_cast<std::size_t>(delivered));
+    // Handed over as queued: the taken half stays untouched until the next take.
+    if (records) *records = taken;
+    if (count) *count = takenCount;
+    return;
   } else {
     const MidiEventRecord* carried = mCarried[mCarriedSelector];
     MidiEventRecord* nextCarried = mCarried[1 - mCarriedSelector];
@@ -405,18 +382,4 @@ void CPluginBase::setMidiBlockMode(bool on) {
 }
 void CPluginBase::setMidiRawMode(bool on) {
   mMidiRawMode = on;
-}
-
-// ---- Control services
-
-void CPluginBase::learnMidiController(int, int, int) {}
-int CPluginBase::getClientLatency(int) {
-  return 0;
-}
-void CPluginBase::editorStateChanged(int, int) {}
-void CPluginBase::hostedParameterChanged(int, int, float) {}
-void CPluginBase::queueClientMidi(int, const MidiEventRecord*, int) {}
-void CPluginBase::processClient(int, void**, void**, int, int, int, int) {}
-int CPluginBase::getClientParameterBase() {
-  return 0;
 }

@@ -14,6 +14,8 @@
 #include <mutex>
 
 #include "framework/midi_event.h"
+#include "framework/midi_hand_over.h"
+#include "framework/parameter_notice.h"
 #include "framework/plugin_config.h"
 #include "platform/realtime.h"
 #include "platform/spin_lock.h"
@@ -56,8 +58,13 @@ class CPluginBase {
   virtual void setParameter(int index, float value, int mode, bool raw, bool storeInProgram);
   // The plain value when plain is true, else the host value; 0 for an index without parameter.
   virtual float getParameter(int index, bool plain);
-  // Shows a value in the editor: forwards to the adapter's editor view, when there is one.
+  // Any thread: shows a value in the editor, through its notice when there is one.
   virtual void showParameter(int index, float value);
+  // UI thread: the editor's notice (null: none). The editor outlives every call made through
+  // it: it is set once the editor exists and the editor is deleted after this object.
+  void setParameterNotice(CParameterNotice* notice) {
+    mNotice.store(notice, std::memory_order_release);
+  }
   // Null or 0 for an index without parameter.
   virtual const char* getParameterName(int index);
   virtual float getParameterMinimum(int index);
@@ -126,7 +133,8 @@ class CPluginBase {
   // processing go on. Never call it from inside processing.
   virtual void setSuspended(bool suspended);
   // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio. Never
-  // blocks in the OS; waits (spinning) only while a suspend or resume is being carried out.
+  // waits: a block that meets a suspend or resume under way passes its 32-bit audio through
+  // (a 64-bit block is left as it is) and leaves the queued MIDI for the next block.
   virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                        int reserved) LUMO_REALTIME;
 
@@ -145,17 +153,6 @@ class CPluginBase {
   // Set while the plug-in object is built, before processing starts.
   virtual void setMidiBlockMode(bool on);
   virtual void setMidiRawMode(bool on);
-
-  // ---- services of the Control, called by Clients and hosted plug-ins (default: nothing)
-  virtual void learnMidiController(int target, int channel, int controller);
-  virtual int getClientLatency(int clientNumber) LUMO_REALTIME;
-  virtual void editorStateChanged(int row, int open);
-  virtual void hostedParameterChanged(int row, int parameter, float value);
-  virtual void queueClientMidi(int clientNumber, const MidiEventRecord* records,
-                               int count) LUMO_REALTIME;
-  virtual void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
-                             int frames, int format) LUMO_REALTIME;
-  virtual int getClientParameterBase();
 
   // ---- the adapter (stored by the entry point; not owned)
   PluginVST* getAdapter() const { return mAdapter; }
@@ -177,7 +174,7 @@ class CPluginBase {
   int mProgramCount = 0;
   PluginConfig mConfig{};
   bool mBypass = false;
-  double mSampleRate = 44100.0;
+  std::atomic<double> mSampleRate{44100.0};  // written on the UI thread, read anywhere
   int mLatency = 0;
   bool mLatencyChanged = true;
   unsigned char* mAutomatable = nullptr;  // one byte per parameter; null: all automatable
@@ -185,20 +182,20 @@ class CPluginBase {
   void* mDataBlock = nullptr;
   int mDataBlockSize = 0;
   PluginVST* mAdapter = nullptr;
+  std::atomic<CParameterNotice*> mNotice{nullptr};
   // Set while a program is applied; parameter writes are ignored meanwhile.
   std::atomic<bool> mParameterLock{false};
 
  private:
   void storeParameter(int index, float value, int mode, bool storeInProgram);
-  void enterProcessing() LUMO_REALTIME;
+  // False when a suspend or resume is under way: the block is not processed.
+  bool enterProcessing() LUMO_REALTIME;
 
   std::unique_ptr<unsigned char[]> mFlagStore;  // backs mAutomatable and mEnabled
 
-  // MIDI queue: the host's events arrive in one incoming buffer while the other is taken.
-  platform::CSpinLock mMidiLock;  // guards the incoming counts and the write selector
-  MidiEventRecord mIncoming[2][kMidiQueueSize];
-  int mIncomingCount[2] = {0, 0};
-  int mWriteSelector = 0;
+  // MIDI queue: the host's events are handed over to the taking side without copying under a
+  // lock.
+  framework::CMidiHandOver<kMidiQueueSize> mIncoming;
   // Touched by the taking side only.
   MidiEventRecord mDelivered[kMidiQueueSize];
   int mDeliveredCount = 0;
@@ -211,8 +208,8 @@ class CPluginBase {
 
   // Hand-off between processing and suspend/resume: each side raises its own flag, then looks
   // at the other's. Both the raise and the look are sequentially consistent, so at most one
-  // side sees the way clear. The audio side backs off (lowers its flag and waits) when it
-  // finds a suspend under way, so the two can never wait for each other.
+  // side sees the way clear. The audio side backs off (lowers its flag and passes the block
+  // through) when it finds a suspend under way; only the suspend side waits.
   std::atomic<bool> mProcessing{false};
   std::atomic<bool> mSuspending{false};
   std::atomic<bool> mStateChanged{false};

@@ -100,12 +100,14 @@ void PluginVST::createEditor(const framework::PluginIdentity& identity) {
     if (!view) throw framework::kErrorNotEnoughMemory;
     auto* wrapper = new EditorVST(this, view);
     mEditorView = view;
+    mPlugin->setParameterNotice(view);
     view = nullptr;  // the wrapper owns it now
     mEditorWrapper = wrapper;
     setEditor(wrapper);
     if (!mEditorView->announcesEditor()) mEffect.flags &= ~vst::kFlagHasEditor;
   } catch (...) {
     delete view;
+    mPlugin->setParameterNotice(nullptr);
     mEditorView = nullptr;
     mEditorWrapper = nullptr;
     setEditor(nullptr);
@@ -186,10 +188,11 @@ vst::int32 PluginVST::processEvents(vst::VstEvents* events) {
   if (n > kMaxEvents) n = kMaxEvents;
   int count = 0;
   for (int i = 0; i < n; ++i) {
-    // Every event is read as a MIDI event, whatever its type: the first three data bytes and
-    // the delta. An event slot the host left empty is skipped.
-    const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
-    if (!e) continue;
+    // Only MIDI events carry MIDI bytes: a sysex record holds a size and a pointer where a MIDI
+    // event holds its bytes. Empty slots and every other type are skipped.
+    const vst::VstEvent* event = events->events[i];
+    if (!event || event->type != vst::kVstMidiType) continue;
+    const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(event);
     const auto status = static_cast<std::uint8_t>(e->midiData[0]);
     MidiEventRecord& r = mEventScratch[count++];
     r.channel = static_cast<std::uint8_t>(status & 0x0f);

@@ -1,6 +1,6 @@
 // The hosted editor window's operations where no window can be made yet: every answer is the
 // one for a plug-in whose editor window is not open, and the owner hears that it is closed.
-#include "framework/plugin_base.h"
+#include "hosting/hosted_owner.h"
 #include "hosting/hosted_plugin.h"
 
 int CHostedPlugin::OpenEditor(bool) {
@@ -24,7 +24,9 @@ void CHostedPlugin::CloseEditor() {
   if (mOwner) mOwner->editorStateChanged(mRow, 0);
 }
 
-bool CHostedPlugin::IsEditorOpen() { return mEditorOpen; }
+bool CHostedPlugin::IsEditorOpen() {
+  return mEditorOpen;
+}
 
 void CHostedPlugin::EditorClosed() {
   mEditorOpen = false;

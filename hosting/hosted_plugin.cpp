@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "framework/plugin_base.h"
 #include "hosting/diagnostics.h"
+#include "hosting/hosted_owner.h"
 #include "platform/library.h"
 
 namespace {
@@ -37,7 +37,7 @@ void copyTruncated(char* field, std::size_t size, const char* text) {
 
 }  // namespace
 
-CHostedPlugin::CHostedPlugin(int row, CPluginBase* owner) : mRow(row), mOwner(owner) {
+CHostedPlugin::CHostedPlugin(int row, CHostedOwner* owner) : mRow(row), mOwner(owner) {
   std::memset(mSpareOutput, 0, sizeof(mSpareOutput));
   std::memset(mDummyInput, 0, sizeof(mDummyInput));
   std::memset(mDummyOutput, 0, sizeof(mDummyOutput));
@@ -51,14 +51,21 @@ CHostedPlugin::CHostedPlugin(int row, CPluginBase* owner) : mRow(row), mOwner(ow
   }
 }
 
-CHostedPlugin::~CHostedPlugin() { Unload(); }
+CHostedPlugin::~CHostedPlugin() {
+  Unload();
+}
 
 void CHostedPlugin::GetErrorText(int code, char* text) {
   if (!text || code < 0 || code > kHostedBadChannels) return;
   copyTruncated(text, kHostedErrorTextSize, kErrorTexts[code]);
 }
 
-bool CHostedPlugin::IsLoaded() LUMO_REALTIME { return mEffect != nullptr; }
+bool CHostedPlugin::IsLoaded() LUMO_REALTIME {
+  return mEffect != nullptr;
+}
+bool CHostedPlugin::IsRunning() LUMO_REALTIME {
+  return mRunning.load(std::memory_order_acquire);
+}
 
 int CHostedPlugin::OpenLibrary(const char* path) {
   if (mLibrary) Unload();
@@ -73,6 +80,7 @@ void CHostedPlugin::Unload() {
   if (mLibrary) {
     CloseEditor();
     if (mEffect) {
+      if (IsRunning()) Suspend();  // a plug-in is switched off before it is closed
       Dispatch(vst::effClose);
       mEffect = nullptr;
       mEntryPoint = nullptr;
@@ -195,17 +203,29 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
   return kHostedOk;
 }
 
-vst::AEffect* CHostedPlugin::GetEffect() { return mEffect; }
+vst::AEffect* CHostedPlugin::GetEffect() {
+  return mEffect;
+}
 
-void CHostedPlugin::SetName(const char* text) { mName = text ? text : ""; }
+void CHostedPlugin::SetName(const char* text) {
+  mName = text ? text : "";
+}
 
-std::string CHostedPlugin::GetName() { return mName; }
+std::string CHostedPlugin::GetName() {
+  return mName;
+}
 
-bool CHostedPlugin::IsInstrument() { return mInstrument; }
+bool CHostedPlugin::IsInstrument() {
+  return mInstrument;
+}
 
-bool CHostedPlugin::ReceivesMidi() LUMO_REALTIME { return mReceivesMidi; }
+bool CHostedPlugin::ReceivesMidi() LUMO_REALTIME {
+  return mReceivesMidi;
+}
 
-void CHostedPlugin::SetMidiChannelFilter(std::uint8_t channel) { mMidiChannelFilter = channel; }
+void CHostedPlugin::SetMidiChannelFilter(std::uint8_t channel) {
+  mMidiChannelFilter = channel;
+}
 
 std::int32_t CHostedPlugin::GetNumParams() {
   return mEffect ? std::max<std::int32_t>(mEffect->numParams, 0) : 0;
@@ -280,11 +300,15 @@ void CHostedPlugin::GetParamDisplay(std::uint32_t index, char* text, std::size_t
 }
 
 void CHostedPlugin::Suspend() {
+  mRunning.store(false, std::memory_order_release);
   if (mEffect) Dispatch(vst::effMainsChanged, 0, 0);
 }
 
 void CHostedPlugin::Resume() {
-  if (mEffect) Dispatch(vst::effMainsChanged, 0, 1);
+  if (!mEffect) return;
+  Dispatch(vst::effMainsChanged, 0, 1);
+  // Release: what the plug-in prepared in its resume is visible to the next block's thread.
+  mRunning.store(true, std::memory_order_release);
 }
 
 void CHostedPlugin::NotifyOwner(int) {}
@@ -349,14 +373,16 @@ void CHostedPlugin::SetBlockSize(std::int32_t frames) {
   if (mEffect) Dispatch(vst::effSetBlockSize, 0, frames);
 }
 
-std::int32_t CHostedPlugin::GetBlockSize() LUMO_REALTIME { return mBlockSize; }
+std::int32_t CHostedPlugin::GetBlockSize() LUMO_REALTIME {
+  return mBlockSize;
+}
 
 void CHostedPlugin::SetSampleRate(float rate) {
   if (mEffect) Dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
 }
 
 float CHostedPlugin::GetSampleRate() {
-  return mOwner ? static_cast<float>(mOwner->getSampleRate()) : 44100.0f;
+  return mOwner ? static_cast<float>(mOwner->hostedSampleRate()) : 44100.0f;
 }
 
 std::int32_t CHostedPlugin::GetInitialDelay() LUMO_REALTIME {

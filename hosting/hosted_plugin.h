@@ -7,6 +7,7 @@
 // ProcessEvents while Load or Unload run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,10 +15,9 @@
 
 #include "framework/midi_event.h"
 #include "hosting/channel_plan.h"
+#include "hosting/hosted_owner.h"
 #include "platform/realtime.h"
 #include "vst/aeffect.h"
-
-class CPluginBase;
 
 // Error codes of Load, OpenEditor and the Control's row operations; GetErrorText gives the texts.
 enum HostedError : int {
@@ -60,7 +60,8 @@ class CHostedPlugin {
   // Every text a plug-in writes lands in a zeroed buffer this large; the terminator is forced.
   static constexpr std::size_t kTextScratchSize = 2048;
 
-  CHostedPlugin(int row, CPluginBase* owner);
+  // owner may be null: nothing is told, and the rate is 44,100.
+  CHostedPlugin(int row, CHostedOwner* owner);
   virtual ~CHostedPlugin();
   CHostedPlugin(const CHostedPlugin&) = delete;
   CHostedPlugin& operator=(const CHostedPlugin&) = delete;
@@ -70,6 +71,9 @@ class CHostedPlugin {
   virtual void GetErrorText(int code, char* text);
   // Any thread.
   virtual bool IsLoaded() LUMO_REALTIME;
+  // Any thread: resumed and not suspended since. A plug-in that is not running must not be
+  // processed (many free their buffers in suspend); the owner passes its audio through.
+  bool IsRunning() LUMO_REALTIME;
   // Loads the library only (no effect); 1 when it fails to load, else 0.
   virtual int OpenLibrary(const char* path);
   // Closes the editor and the effect, releases the library; the name stays.
@@ -181,7 +185,7 @@ class CHostedPlugin {
   };
 
   int mRow;
-  CPluginBase* mOwner;
+  CHostedOwner* mOwner;
   std::int32_t mBlockSize = 0;
   void* mModuleInstance = nullptr;
   void* mParentWindow = nullptr;
@@ -209,6 +213,7 @@ class CHostedPlugin {
   int mEditorY = 0;
   bool mPositionKnown = false;
   std::uint8_t mMidiChannelFilter = 0;
+  std::atomic<bool> mRunning{false};  // set by Resume, cleared by Suspend (UI thread)
 
   // Processing buffers: spare output for mono mixing, dummy input (silent), dummy output, and
   // the mono mix of two channels (so the caller's input buffers are never written).

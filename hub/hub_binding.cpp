@@ -172,25 +172,28 @@ void CHubBinding::setClientOwner(int number, int controlNumber) const {
   call(HubClientOwner, 1, r);
 }
 
-CPluginBase* CHubBinding::clientObject(int slot) const {
-  return reinterpret_cast<CPluginBase*>(callRealtime(HubClientObject, 0, slotRecord(slot)).w9);
+const LumoInstanceTable* CHubBinding::clientObject(int slot) const {
+  return reinterpret_cast<const LumoInstanceTable*>(
+      callRealtime(HubClientObject, 0, slotRecord(slot)).w9);
 }
 
-void CHubBinding::setClientObject(int slot, CPluginBase* object) const {
+void CHubBinding::setClientObject(int slot, const LumoInstanceTable* object) const {
   HubRecord r = slotRecord(slot);
   r.w9 = reinterpret_cast<std::intptr_t>(object);
   call(HubClientObject, 1, r);
 }
 
-CPluginBase* CHubBinding::controlObject(int slot) const {
+const LumoInstanceTable* CHubBinding::controlObject(int slot) const {
   if (mShared) {
     const std::atomic<std::intptr_t>* cell = mShared->control(slot);
-    return cell ? reinterpret_cast<CPluginBase*>(cell->load(std::memory_order_acquire)) : nullptr;
+    return cell ? reinterpret_cast<const LumoInstanceTable*>(cell->load(std::memory_order_acquire))
+                : nullptr;
   }
-  return reinterpret_cast<CPluginBase*>(callRealtime(HubControlObject, 0, slotRecord(slot)).w10);
+  return reinterpret_cast<const LumoInstanceTable*>(
+      callRealtime(HubControlObject, 0, slotRecord(slot)).w10);
 }
 
-void CHubBinding::setControlObject(int slot, CPluginBase* object) const {
+void CHubBinding::setControlObject(int slot, const LumoInstanceTable* object) const {
   if (mShared) {
     if (std::atomic<std::intptr_t>* cell = mShared->control(slot)) {
       cell->store(reinterpret_cast<std::intptr_t>(object), std::memory_order_release);

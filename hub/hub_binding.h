@@ -18,7 +18,7 @@
 #include "hub/hub_shared.h"
 #include "platform/realtime.h"
 
-class CPluginBase;
+struct LumoInstanceTable;
 
 // The hub's full file name beside modulePath: everything up to and including the last
 // separator, then "LumoSys" and extension. Empty when modulePath holds no separator (the hub is
@@ -62,16 +62,18 @@ class CHubBinding {
   bool controlSlotTaken(int slot) const;
   void setControlSlotTaken(int slot, bool taken) const;
   void setClientOwner(int number, int controlNumber) const;
-  void setClientObject(int slot, CPluginBase* object) const;
-  void setControlObject(int slot, CPluginBase* object) const;
+  // The instances' published tables (hub/instance_table.h), by slot.
+  void setClientObject(int slot, const LumoInstanceTable* object) const;
+  void setControlObject(int slot, const LumoInstanceTable* object) const;
   // The global lock; blocks until acquired; recursive.
   void lock() const;
   void unlock() const;
 
   // ---- any thread, audio threads included: never blocks in the OS
   int clientOwner(int number) const LUMO_REALTIME;
-  CPluginBase* clientObject(int slot) const LUMO_REALTIME;
-  CPluginBase* controlObject(int slot) const LUMO_REALTIME;
+  // As published; read them through readableTable() before use.
+  const LumoInstanceTable* clientObject(int slot) const LUMO_REALTIME;
+  const LumoInstanceTable* controlObject(int slot) const LUMO_REALTIME;
   // The per-Client-number spin lock; held for a few hub calls, never across a call elsewhere.
   void lockClient(int number) const LUMO_REALTIME;
   void unlockClient(int number) const LUMO_REALTIME;

@@ -6,8 +6,54 @@
 #include "platform/module_path.h"
 #include "platform/ticks.h"
 
+namespace {
+
+// The message functions of every published table: the owner's overrides, with nothing thrown
+// back into the sender.
+int acceptPutCall(void* instance, void* message) noexcept {
+  try {
+    return static_cast<CPluginBase*>(instance)->acceptPut(message) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int answerGetCall(void* instance, void* message) noexcept {
+  try {
+    return static_cast<CPluginBase*>(instance)->answerGet(message) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool putTo(const LumoInstanceTable* target, void* message) {
+  return target && target->acceptPut && target->acceptPut(target->instance, message) != 0;
+}
+
+bool getFrom(const LumoInstanceTable* target, void* message) {
+  return target && target->answerGet && target->answerGet(target->instance, message) != 0;
+}
+
+}  // namespace
+
 CInstanceRegistry::CInstanceRegistry(CPluginBase* owner, InstanceKind kind)
-    : mOwner(owner), mKind(kind) {}
+    : mKind(kind), mTable() {
+  mTable.size = static_cast<std::int32_t>(sizeof(LumoInstanceTable));
+  mTable.version = kInstanceTableVersion;
+  mTable.kind = kind == InstanceKind::kControl ? kInstanceTableControl : kInstanceTableClient;
+  mTable.instance = owner;
+  mTable.acceptPut = acceptPutCall;
+  mTable.answerGet = answerGetCall;
+}
+
+void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
+  mTable.clientLatency = services.clientLatency;
+  mTable.queueClientMidi = services.queueClientMidi;
+  mTable.processClient = services.processClient;
+  mTable.clientParameterBase = services.clientParameterBase;
+  mTable.getParameter = services.getParameter;
+  mTable.setParameter = services.setParameter;
+}
 
 CInstanceRegistry::~CInstanceRegistry() {
   close();
@@ -75,11 +121,11 @@ void CInstanceRegistry::setOwnSlotTaken(int slot, bool taken) const {
   }
 }
 
-CPluginBase* CInstanceRegistry::object(bool control, int slot) const {
-  return control ? mHub.controlObject(slot) : mHub.clientObject(slot);
+const LumoInstanceTable* CInstanceRegistry::object(bool control, int slot) const {
+  return readableTable(control ? mHub.controlObject(slot) : mHub.clientObject(slot));
 }
 
-void CInstanceRegistry::setOwnObject(int slot, CPluginBase* published) const {
+void CInstanceRegistry::setOwnObject(int slot, const LumoInstanceTable* published) const {
   if (isControl()) {
     mHub.setControlObject(slot, published);
   } else {
@@ -105,23 +151,24 @@ int CInstanceRegistry::findOwnSlot(int number) const {
 
 // ---- registration
 
-bool CInstanceRegistry::requestNumbering(CPluginBase* target, int index, bool toControl) {
+bool CInstanceRegistry::requestNumbering(const LumoInstanceTable* target, int index,
+                                         bool toControl) {
   unsigned char message[hubmsg::kNumberingSize];
   mNumbering.writeTo(message, sizeof(message));
   hubmsg::writeHeader(
       message, sizeof(message),
       hubmsg::Header{hubmsg::kNumberingSize, hubmsg::kGetNumbering, index, toControl ? 1 : 0});
-  if (!target->answerGet(message)) return false;
+  if (!getFrom(target, message)) return false;
   // A block naming numbers out of range is not taken; the instance keeps its own.
   return mNumbering.takeOver(message, sizeof(message), true);
 }
 
-bool CInstanceRegistry::requestLinkTable(CPluginBase* target, int index) {
+bool CInstanceRegistry::requestLinkTable(const LumoInstanceTable* target, int index) {
   unsigned char message[hubmsg::kLinkTableSize];
   mLinkTable.writeTo(message, sizeof(message));
   hubmsg::writeHeader(message, sizeof(message),
                       hubmsg::Header{hubmsg::kLinkTableSize, hubmsg::kGetLinkTable, index, 1});
-  if (!target->answerGet(message)) return false;
+  if (!getFrom(target, message)) return false;
   return mLinkTable.takeOver(message, sizeof(message));
 }
 
@@ -161,7 +208,7 @@ bool CInstanceRegistry::takeSlotAndNumber() {
     if (count >= 2) {
       for (int j = 0; j < slots && !obtained; ++j) {
         if (j == slot) continue;
-        if (CPluginBase* other = object(isControl(), j)) {
+        if (const LumoInstanceTable* other = object(isControl(), j)) {
           obtained = requestNumbering(other, j, isControl());
           if (obtained && isControl()) requestLinkTable(other, j);
           break;  // the first published one answers, or none does
@@ -173,7 +220,7 @@ bool CInstanceRegistry::takeSlotAndNumber() {
     const int otherCount = isControl() ? mHub.clientCount() : mHub.controlCount();
     if (!obtained && otherCount != 0) {
       for (int j = 0; j < otherCapacity(); ++j) {
-        if (CPluginBase* other = object(!isControl(), j)) {
+        if (const LumoInstanceTable* other = object(!isControl(), j)) {
           obtained = requestNumbering(other, j, !isControl());
           break;
         }
@@ -198,7 +245,7 @@ bool CInstanceRegistry::takeSlotAndNumber() {
   mNumber.store(number, std::memory_order_release);
   mSlot.store(slot, std::memory_order_release);
   mNumbering.setTailReserved(0);
-  setOwnObject(slot, mOwner);
+  setOwnObject(slot, &mTable);
   mRegistered.store(true, std::memory_order_release);
   return true;
 }
@@ -285,16 +332,14 @@ bool CInstanceRegistry::routePut(void* message) {
   if (!message) return true;
   const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (!hubmsg::isRoutable(header, true)) return false;
-  CPluginBase* target = object(header.toControl == 1, header.index);
-  return target && target->acceptPut(message);
+  return putTo(object(header.toControl == 1, header.index), message);
 }
 
 bool CInstanceRegistry::routeGet(void* message) {
   if (!message) return true;
   const hubmsg::Header header = hubmsg::readHeader(message, hubmsg::kHeaderSize);
   if (!hubmsg::isRoutable(header, false)) return false;
-  CPluginBase* target = object(header.toControl == 1, header.index);
-  return target && target->answerGet(message);
+  return getFrom(object(header.toControl == 1, header.index), message);
 }
 
 bool CInstanceRegistry::addressedHere(const hubmsg::Header& header) const {
@@ -392,6 +437,11 @@ bool CInstanceRegistry::detachClient(int number, unsigned maxWaitMs) const {
   return true;
 }
 
+void CInstanceRegistry::waitClientOut(int number) const {
+  if (number < 0 || number >= hubmsg::kMaxClients) return;
+  while (mHub.clientBusy(number)) platform::sleepMs(1);
+}
+
 bool CInstanceRegistry::tellClientLink(int lastLink, int newLink, unsigned maxWaitMs) {
   // An unregistered Control has no number of its own to tell: it leaves every flag alone.
   if (!isControl() || !isRegistered()) return false;
@@ -424,7 +474,9 @@ class CCommandCells {
   bool busy() const LUMO_REALTIME { return mHub.clientBusy(mNumber); }
   void setBusy(bool busy) const LUMO_REALTIME { mHub.setClientBusy(mNumber, busy); }
   int owner() const LUMO_REALTIME { return mHub.clientOwner(mNumber); }
-  CPluginBase* control(int slot) const LUMO_REALTIME { return mHub.controlObject(slot); }
+  const LumoInstanceTable* control(int slot) const LUMO_REALTIME {
+    return mHub.controlObject(slot);
+  }
 
  private:
   const CHubBinding& mHub;
@@ -444,8 +496,8 @@ class CSharedCells {
   }
   int owner() const LUMO_REALTIME { return mCell.owner.load(std::memory_order_acquire); }
   // slot comes from the numbering block's Control list: 0..15.
-  CPluginBase* control(int slot) const LUMO_REALTIME {
-    return reinterpret_cast<CPluginBase*>(
+  const LumoInstanceTable* control(int slot) const LUMO_REALTIME {
+    return reinterpret_cast<const LumoInstanceTable*>(
         mShared.controlObject[slot].load(std::memory_order_acquire));
   }
 
@@ -457,7 +509,8 @@ class CSharedCells {
 // Busy is taken under the Client's lock only when linked and not yet busy; a Control that is
 // not found gives it back at once.
 template <typename Cells>
-CPluginBase* linkCheck(const Cells& cells, const CNumberingBlock& numbering) LUMO_REALTIME {
+const LumoInstanceTable* linkCheck(const Cells& cells,
+                                   const CNumberingBlock& numbering) LUMO_REALTIME {
   cells.lock();
   bool linked = cells.linked();
   if (linked && cells.busy()) {
@@ -468,7 +521,8 @@ CPluginBase* linkCheck(const Cells& cells, const CNumberingBlock& numbering) LUM
   cells.unlock();
   if (!linked) return nullptr;
   const int slot = numbering.findControlSlot(cells.owner());
-  CPluginBase* control = slot >= 0 ? cells.control(slot) : nullptr;
+  const LumoInstanceTable* control = slot >= 0 ? readableTable(cells.control(slot)) : nullptr;
+  if (control && control->kind != kInstanceTableControl) control = nullptr;
   if (!control) cells.setBusy(false);
   return control;
 }

@@ -14,6 +14,7 @@
 
 #include "hub/hub_binding.h"
 #include "hub/instance_messages.h"
+#include "hub/instance_table.h"
 #include "platform/realtime.h"
 #include "platform/recursive_lock.h"
 
@@ -33,8 +34,15 @@ class CInstanceRegistry {
  public:
   static constexpr unsigned kDefaultLinkWaitMs = 2000;
 
-  // owner is the plug-in object that is published in the hub and answers for this registry.
+  // owner is the plug-in object that answers for this registry. What the hub publishes is
+  // the registry's table (hub/instance_table.h), whose handle is owner; its message functions
+  // call owner's acceptPut and answerGet.
   CInstanceRegistry(CPluginBase* owner, InstanceKind kind);
+  // A Control, before open(): the Control's services in its published table (the service
+  // fields of services are taken; the rest is the registry's).
+  void setControlServices(const LumoInstanceTable& services);
+  // The table this instance publishes.
+  const LumoInstanceTable& table() const { return mTable; }
   // Closes when the owner did not; the owner should close from its own destructor, while its
   // message overrides can still run.
   ~CInstanceRegistry();
@@ -95,11 +103,16 @@ class CInstanceRegistry {
   // maxWaitMs (10 ms polls); false when a Client stayed busy (a gained link is then not set),
   // and false without any change from a Client or an unregistered (disabled) Control.
   bool tellClientLink(int lastLink, int newLink, unsigned maxWaitMs = kDefaultLinkWaitMs);
+  // Control, UI thread, before it frees what a Client can be running: waits without bound
+  // until Client number is out of its call (a Client whose bounded wait ran out is still inside).
+  void waitClientOut(int number) const;
 
-  // Client, audio thread: the link check. A linked, published Control comes back with the
-  // busy flag of number held; call endLinkedCall with the result when done with it.
+  // Client, audio thread: the link check. A linked Control whose table this build can read
+  // comes back with the busy flag of number held; call endLinkedCall with the result when done
+  // with it. A Control that is not published, or publishes a table of a size or version this
+  // build does not know, counts as absent (control null).
   struct LinkedCall {
-    CPluginBase* control = nullptr;
+    const LumoInstanceTable* control = nullptr;
     int number = -1;
   };
   LinkedCall beginLinkedCall() LUMO_REALTIME;
@@ -113,8 +126,9 @@ class CInstanceRegistry {
   void setOwnCount(int count) const;
   bool ownSlotTaken(int slot) const;
   void setOwnSlotTaken(int slot, bool taken) const;
-  CPluginBase* object(bool control, int slot) const LUMO_REALTIME;
-  void setOwnObject(int slot, CPluginBase* object) const;
+  // The published table of a slot when this build can read it, else null.
+  const LumoInstanceTable* object(bool control, int slot) const LUMO_REALTIME;
+  void setOwnObject(int slot, const LumoInstanceTable* object) const;
   int ownNumberAt(int slot) const;
   void setOwnNumberAt(int slot, int number);
   int findOwnSlot(int number) const;
@@ -123,16 +137,16 @@ class CInstanceRegistry {
   // Under the own lock: slot, block, number, publication. False when blocked.
   bool takeSlotAndNumber();
   void unregisterInstance();
-  bool requestNumbering(CPluginBase* target, int index, bool toControl);
-  bool requestLinkTable(CPluginBase* target, int index);
+  bool requestNumbering(const LumoInstanceTable* target, int index, bool toControl);
+  bool requestLinkTable(const LumoInstanceTable* target, int index);
   void putNumbering(bool ownKind, bool otherKind);
   bool addressedHere(const hubmsg::Header& header) const;
   PutResult renumber(const void* message);
   // Clears linked under the Client's spin lock, then waits for busy to clear.
   bool detachClient(int number, unsigned maxWaitMs) const;
 
-  CPluginBase* const mOwner;
   const InstanceKind mKind;
+  LumoInstanceTable mTable;
   CHubBinding mHub;
   platform::CRecursiveLock mOwnLock;  // registration, unregistration, whole-block copies
   CNumberingBlock mNumbering;

@@ -3,6 +3,8 @@
 // defaults, and wrap the host callback. No exception ever leaves these entry points.
 #pragma once
 
+#include <atomic>
+
 #include "vst/aeffect.h"
 
 namespace vst {
@@ -62,7 +64,8 @@ class CVstEffect {
   void setEditor(CVstEditor* editor);
   CVstEditor* getEditor() const { return mEditor; }
 
-  float getSampleRate() const { return mSampleRate; }
+  // Any thread: the host sets the rate on its UI thread while audio threads read it.
+  float getSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   int32 getBlockSize() const { return mBlockSize; }
   int32 getCurrentProgram() const { return mCurProgram; }
   void setCurrentProgram(int32 index) { mCurProgram = index; }
@@ -88,7 +91,7 @@ class CVstEffect {
   virtual void suspend() {}
   // Registers for MIDI with the host when the effect is an instrument or receives MIDI.
   virtual void resume();
-  virtual void setSampleRate(float rate) { mSampleRate = rate; }
+  virtual void setSampleRate(float rate) { mSampleRate.store(rate, std::memory_order_relaxed); }
   virtual void setBlockSize(int32 frames) { mBlockSize = frames; }
 
   // Audio thread.
@@ -135,7 +138,7 @@ class CVstEffect {
   AEffect mEffect{};
   HostCallback mHost;
   CVstEditor* mEditor = nullptr;
-  float mSampleRate = 44100.0f;
+  std::atomic<float> mSampleRate{44100.0f};
   int32 mBlockSize = 1024;
   int32 mCurProgram = 0;
 

@@ -39,7 +39,7 @@ void LinkCheck(benchmark::State& state) {
   for (CTestInstance* client : {&shared, &commands}) {
     const CInstanceRegistry::LinkedCall call = client->registry().beginLinkedCall();
     client->registry().endLinkedCall(call);
-    if (call.control != &control) {
+    if (call.control != &control.registry().table()) {
       state.SkipWithError("a Client does not find its Control");
       return;
     }

@@ -35,6 +35,9 @@
 // fx_noreplacing        2/2     no processReplacing: only the accumulating process
 // fx_oddrecord          2/2     an AEffect allocated only up to `future`, object and process null,
 //                               processDoubleReplacing set without its flag
+// fx_strict             2/2     out = in while resumed; processed while suspended: NaN, counted;
+//                               a program switch during a block is counted; no indexed
+//                               program names
 // fx_nulleffect         -       the entry point returns null
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
@@ -197,6 +200,14 @@ constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) 
 // ---- fx_filter: an effect of realistic cost for benchmarks: two cascaded low-pass biquads per
 // channel (about 2 microseconds per 512 stereo frames); parameter 0 "Cutoff" (default 0.5).
 constexpr vst::int32 kFilterId = vst::fourCC('L', 'f', 'F', 't');
+
+// ---- fx_strict: kStrictPrograms programs, one parameter. Counters since creation: blocks
+// processed while suspended (or before the first resume), and effSetProgram calls made while a
+// block was being processed.
+constexpr vst::int32 kStrictId = vst::fourCC('L', 'f', 'S', 't');
+constexpr int kStrictPrograms = 8;
+constexpr vst::int32 kCmdSuspendedBlocks = vst::fourCC('n', 's', 'u', 's');
+constexpr vst::int32 kCmdProgramsDuringBlocks = vst::fourCC('n', 'p', 'g', 'b');
 
 // ---- fx_manyparams: kManyParams parameters named manyParamName(i), kManyParamName characters
 // each, written whole (a host's list of 256 names of 64 bytes overflows both ways).

@@ -66,9 +66,28 @@ bool hostCanDo(const char* text, const HostSettings& settings) {
 
 // ---------------------------------------------------------------- HostRecord
 
+HostRecord::HostRecord() : mAutomation(new AutomationSlot[kAutomationCapacity]) {}
+
+void HostRecord::recordAutomation(int index, float value) {
+  const int slot = mAutomationCount.fetch_add(1, std::memory_order_acq_rel);
+  if (slot < 0 || slot >= kAutomationCapacity) return;
+  AutomationSlot& a = mAutomation[slot];
+  a.index.store(index, std::memory_order_relaxed);
+  a.value.store(value, std::memory_order_relaxed);
+  a.ready.store(true, std::memory_order_release);
+}
+
 std::vector<HostRecord::Automation> HostRecord::automationSnapshot() {
-  std::lock_guard<std::mutex> guard(mutex);
-  return automation;
+  const int count = std::min(automationCount(), kAutomationCapacity);
+  std::vector<Automation> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const AutomationSlot& a = mAutomation[i];
+    if (!a.ready.load(std::memory_order_acquire)) continue;  // still being written
+    out.push_back(
+        {a.index.load(std::memory_order_relaxed), a.value.load(std::memory_order_relaxed)});
+  }
+  return out;
 }
 
 int HostRecord::callCount(int opcode) const {
@@ -79,7 +98,9 @@ int HostRecord::callCount(int opcode) const {
 void HostRecord::clear() {
   {
     std::lock_guard<std::mutex> guard(mutex);
-    automation.clear();
+    const int used =
+        std::min(mAutomationCount.exchange(0, std::memory_order_acq_rel), kAutomationCapacity);
+    for (int i = 0; i < used; ++i) mAutomation[i].ready.store(false, std::memory_order_relaxed);
     beginEdit.clear();
     endEdit.clear();
     sizeWindow.clear();
@@ -152,7 +173,15 @@ CPlugin::~CPlugin() {
 vst::intptr VST_CALL CPlugin::hostCallback(vst::AEffect* effect, vst::int32 opcode,
                                            vst::int32 index, vst::intptr value, void* ptr,
                                            float opt) {
+  // Automation is recorded real-time safe: a plug-in reporting it from its audio thread is
+  // checked all the way through. The rest of the host's bookkeeping is not charged to it.
+  if (opcode == vst::audioMasterAutomate) return callback(effect, opcode, index, value, ptr, opt);
   HostScope scope;
+  return callback(effect, opcode, index, value, ptr, opt);
+}
+
+vst::intptr CPlugin::callback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
+                              vst::intptr value, void* ptr, float opt) {
   CPlugin* plugin = tLoading;
   bool duringEntry = plugin != nullptr;
   if (!plugin && effect && effect->user) {
@@ -173,11 +202,7 @@ vst::intptr CPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr val
                             float opt) {
   using namespace vst;
   switch (opcode) {
-    case audioMasterAutomate: {
-      std::lock_guard<std::mutex> guard(mRecord.mutex);
-      mRecord.automation.push_back({index, opt});
-      return 0;
-    }
+    case audioMasterAutomate: mRecord.recordAutomation(index, opt); return 0;
     case audioMasterVersion: return kHostVersion;
     case audioMasterWantMidi:
       mRecord.wantMidi.fetch_add(1, std::memory_order_relaxed);

@@ -28,8 +28,15 @@ struct HostRecord {
     int index;
     float value;
   };
+  // Automation arrives on audio threads too (a plug-in's MIDI control): it is recorded without
+  // a lock or an allocation, up to this many reports; later ones are counted only.
+  static constexpr int kAutomationCapacity = 1 << 16;
+
+  HostRecord();
+  // Any thread, real-time safe.
+  void recordAutomation(int index, float value);
+
   std::mutex mutex;  // guards the vectors
-  std::vector<Automation> automation;
   std::vector<int> beginEdit, endEdit;
   std::vector<std::pair<int, int>> sizeWindow;
   std::atomic<int> ioChanged{0};
@@ -38,9 +45,21 @@ struct HostRecord {
   std::atomic<int> wantMidi{0};
   std::atomic<int> calls[kCountedOpcodes] = {};  // every host call, by opcode
 
+  // The reports recorded so far, in the order their slots were taken.
   std::vector<Automation> automationSnapshot();
+  int automationCount() const { return mAutomationCount.load(std::memory_order_acquire); }
   int callCount(int opcode) const;
+  // While nothing reports to the host.
   void clear();
+
+ private:
+  struct AutomationSlot {
+    std::atomic<int> index{0};
+    std::atomic<float> value{0.0f};
+    std::atomic<bool> ready{false};
+  };
+  std::unique_ptr<AutomationSlot[]> mAutomation;
+  std::atomic<int> mAutomationCount{0};
 };
 
 // What the host answers. Set before load() where it matters.
@@ -149,6 +168,8 @@ class CPlugin {
   static vst::intptr VST_CALL hostCallback(vst::AEffect* effect, vst::int32 opcode,
                                            vst::int32 index, vst::intptr value, void* ptr,
                                            float opt);
+  static vst::intptr callback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
+                              vst::intptr value, void* ptr, float opt);
   vst::intptr answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                      float opt);
   std::string readText(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,

@@ -223,7 +223,9 @@ TEST_F(ControlHost, AssigningASlotReportsTheHostedValueToTheHost) {
   EXPECT_TRUE(automated(*c.host, SlotParam(0), 0.15f));
 }
 
-TEST_F(ControlHost, TwoSlotsOnOneParameterFollowEachOtherAndTheHostHearsBoth) {
+// The host is told of the slot that follows, never of the slot it moved itself, inside its own
+// setParameter call.
+TEST_F(ControlHost, TwoSlotsOnOneParameterFollowEachOtherAndTheHostHearsOnlyTheOther) {
   gainInRowZero(0.5f);
   c.set(SlotTarget(0), 1.0f);
   c.set(SlotTarget(3), 1.0f);
@@ -232,7 +234,7 @@ TEST_F(ControlHost, TwoSlotsOnOneParameterFollowEachOtherAndTheHostHearsBoth) {
   EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.6f);
   EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(0)), 0.6f);
   EXPECT_TRUE(automated(*c.host, SlotParam(0), 0.6f));
-  EXPECT_TRUE(automated(*c.host, SlotParam(3), 0.6f));
+  EXPECT_FALSE(automated(*c.host, SlotParam(3), 0.6f));
 }
 
 TEST_F(ControlHost, ChangeInTheHostedEditorMovesTheSlotsAndTheHostRecordsIt) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hub/hub_binding.h"
+#include "hub/instance_table.h"
 #include "platform/library.h"
 #include "tests/plugins/fixtures.h"
 
@@ -19,9 +20,14 @@ CHubBinding& hub() {
   return *binding;
 }
 
-std::vector<CPluginBase*> publishedControls() {
-  std::vector<CPluginBase*> objects;
-  for (int slot = 0; slot < kHubMaxControls; ++slot) objects.push_back(hub().controlObject(slot));
+std::vector<CPlugin*> publishedControls() {
+  std::vector<CPlugin*> objects;
+  // The deliverable is this test's own build: its table's handle is its plug-in object.
+  for (int slot = 0; slot < kHubMaxControls; ++slot) {
+    const LumoInstanceTable* table = readableTable(hub().controlObject(slot));
+    objects.push_back(table ? static_cast<CPlugin*>(static_cast<CPluginBase*>(table->instance))
+                            : nullptr);
+  }
   return objects;
 }
 
@@ -43,12 +49,12 @@ vst::intptr Control::restore(const Bytes& bytes) {
 
 Control loadControl(const hostkit::HostSettings& settings) {
   Control c;
-  const std::vector<CPluginBase*> before = publishedControls();
+  const std::vector<CPlugin*> before = publishedControls();
   std::string error;
   c.host = hostkit::load(hostkit::libraryPath("LumoControl"), &error, settings);
   if (!c.host) return c;
   c.host->start();
-  const std::vector<CPluginBase*> after = publishedControls();
+  const std::vector<CPlugin*> after = publishedControls();
   for (std::size_t slot = 0; slot < after.size(); ++slot)
     if (after[slot] && after[slot] != before[slot]) c.object = after[slot];
   return c;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/control_state.h"
-#include "framework/plugin_base.h"
+#include "control/plugin.h"
 #include "tests/unit/control/audio_block.h"
 #include "tools/hostkit/hostkit.h"
 
@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 // One LumoControl in this process: the host's side and the object the hub publishes for it.
 struct Control {
   std::unique_ptr<hostkit::CPlugin> host;
-  CPluginBase* object = nullptr;
+  CPlugin* object = nullptr;
   // Any index through the host's setParameter and getParameter, the engine's included (the
   // host links a row through 112 + row).
   void set(int index, float value);

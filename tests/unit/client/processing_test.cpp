@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "hub/instance_table.h"
 #include "tests/unit/client/client_test_support.h"
 
 namespace {
@@ -57,6 +58,47 @@ class ClientProcessing : public clienttest::HubTest {
                          false);
   }
 };
+
+// A Control from another build publishes a table this Client cannot read (another version or
+// size, another kind, services missing): the Client never calls it and passes its audio
+// through, and takes the Control's services again as soon as the table is one it knows.
+TEST_F(ClientProcessing, ControlWithATableOfUnknownVersionOrSizeIsTreatedAsAbsent) {
+  auto control = std::make_unique<CTestControl>();
+  auto client = makeClient();
+  link(*control, 0, client->getNumber());
+  const int slot = control->registry().slot();
+  const LumoInstanceTable& own = control->registry().table();
+  ASSERT_EQ(hub.controlObject(slot), &own);
+
+  struct Case {
+    const char* what;
+    void (*change)(LumoInstanceTable&);
+  };
+  const Case cases[] = {
+      {"newer version", [](LumoInstanceTable& t) { t.version += 1; }},
+      {"older version", [](LumoInstanceTable& t) { t.version = 0; }},
+      {"larger table", [](LumoInstanceTable& t) { t.size += 16; }},
+      {"smaller table", [](LumoInstanceTable& t) { t.size -= 8; }},
+      {"a Client's table", [](LumoInstanceTable& t) { t.kind = kInstanceTableClient; }},
+      {"no processing service", [](LumoInstanceTable& t) { t.processClient = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    LumoInstanceTable foreign = own;
+    c.change(foreign);
+    hub.setControlObject(slot, &foreign);
+    const int before = control->blocks.load();
+    Block<float> block(2, 2, 64);
+    runBlock(*client, block, 2, 2, 64, {note(60, 0)});
+    EXPECT_EQ(control->blocks.load(), before) << c.what;
+    EXPECT_EQ(block.out, block.in) << c.what << ": passed through";
+    EXPECT_FALSE(hub.clientBusy(client->getNumber())) << c.what;
+  }
+  hub.setControlObject(slot, &own);
+  Block<float> block(2, 2, 64);
+  runBlock(*client, block, 2, 2, 64);
+  EXPECT_EQ(control->blocks.load(), 1);
+  EXPECT_EQ(block.out[0][0], 0.25f * CTestControl::rowGain(0));
+}
 
 TEST_F(ClientProcessing, LinkedBlockGoesToTheControlWithItsMidiFirstAndItsOwnBuffers) {
   auto control = std::make_unique<CTestControl>();

@@ -22,7 +22,7 @@ TEST_F(ClientRegistration, FirstClientInAProcessTakesSlotZeroAndNumberZero) {
   EXPECT_EQ(hub.clientCount(), 1);
   EXPECT_EQ(hub.controlCount(), 0);
   EXPECT_TRUE(hub.clientSlotTaken(0));
-  EXPECT_EQ(hub.clientObject(0), client.get());
+  EXPECT_EQ(hub.clientObject(0), &client->registry().table());
   EXPECT_EQ(client->registry().numbering().clientNumber(0), 0);
   EXPECT_EQ(client->getParameter(CPluginClient::kNumberId, false), 0.0f);
 }
@@ -116,7 +116,7 @@ TEST_F(ClientRegistration, HundredTwentyNinthClientIsBlockedAndGivesAndTakesNoCh
   // A blocked Client leaves nothing to unregister: the registered ones keep their entries.
   extra.reset();
   EXPECT_EQ(hub.clientCount(), 128);
-  EXPECT_EQ(hub.clientObject(0), clients[0].get());
+  EXPECT_EQ(hub.clientObject(0), &clients[0]->registry().table());
   EXPECT_EQ(clients[1]->registry().numbering().clientNumber(0), 0);
   clients.clear();
 }

@@ -22,7 +22,10 @@ class CTestControl : public CPluginBase {
   static constexpr int kRows = 8;
   static constexpr int kClientBase = 112;
 
-  CTestControl() : mRegistry(this, InstanceKind::kControl) { mRegistry.open(); }
+  CTestControl() : mRegistry(this, InstanceKind::kControl) {
+    mRegistry.setControlServices(services());
+    mRegistry.open();
+  }
   ~CTestControl() override {
     for (int r = 0; r < kRows; ++r) setParameter(kClientBase + r, 0.0f, 0, false, false);
     mRegistry.close();
@@ -63,7 +66,7 @@ class CTestControl : public CPluginBase {
     }
     return 0.0f;
   }
-  int getClientParameterBase() override { return kClientBase; }
+  virtual int getClientParameterBase() { return kClientBase; }
   void showParameter(int, float) override {}
 
   // ---- messages
@@ -74,21 +77,21 @@ class CTestControl : public CPluginBase {
     return mRegistry.acceptPut(message) != PutResult::kRefused;
   }
 
-  // ---- the Client services (Client audio threads)
-  int getClientLatency(int clientNumber) LUMO_REALTIME override {
+  // ---- the Client services (Client audio threads), reached through the published table
+  virtual int getClientLatency(int clientNumber) LUMO_REALTIME {
     const int r = rowOf(clientNumber);
     return r >= 0 ? rowLatency[r].load() : 0;
   }
-  void queueClientMidi(int clientNumber, const MidiEventRecord* records,
-                       int count) LUMO_REALTIME override {
+  virtual void queueClientMidi(int clientNumber, const MidiEventRecord* records,
+                               int count) LUMO_REALTIME {
     midiCalls.fetch_add(1);
     midiClient.store(clientNumber);
     midiCount.store(count);
     if (count > 0) midiFirstData1.store(records[0].data1);
     midiOrder.store(order.fetch_add(1) + 1);
   }
-  void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
-                     int frames, int format) LUMO_REALTIME override {
+  virtual void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
+                             int frames, int format) LUMO_REALTIME {
     processOrder.store(order.fetch_add(1) + 1);
     blocks.fetch_add(1);
     lastClient.store(clientNumber);
@@ -153,6 +156,36 @@ class CTestControl : public CPluginBase {
   }
 
  private:
+  static CTestControl* of(void* instance) LUMO_REALTIME {
+    return static_cast<CTestControl*>(static_cast<CPluginBase*>(instance));
+  }
+  static int latencyCall(void* i, int n) noexcept LUMO_REALTIME {
+    return of(i)->getClientLatency(n);
+  }
+  static void midiCall(void* i, int n, const MidiEventRecord* records,
+                       int count) noexcept LUMO_REALTIME {
+    of(i)->queueClientMidi(n, records, count);
+  }
+  static void processCall(void* i, int n, void** in, void** out, int numIn, int numOut, int frames,
+                          int format) noexcept LUMO_REALTIME {
+    of(i)->processClient(n, in, out, numIn, numOut, frames, format);
+  }
+  static int baseCall(void* i) noexcept { return of(i)->getClientParameterBase(); }
+  static float getCall(void* i, int index) noexcept { return of(i)->getParameter(index, false); }
+  static void setCall(void* i, int index, float value) noexcept {
+    of(i)->setParameter(index, value, 0, false, false);
+  }
+  static LumoInstanceTable services() {
+    LumoInstanceTable t{};
+    t.clientLatency = latencyCall;
+    t.queueClientMidi = midiCall;
+    t.processClient = processCall;
+    t.clientParameterBase = baseCall;
+    t.getParameter = getCall;
+    t.setParameter = setCall;
+    return t;
+  }
+
   int rowOf(int clientNumber) LUMO_REALTIME {
     if (clientNumber < 0 || clientNumber > 127) return -1;
     for (int r = 0; r < kRows; ++r) {

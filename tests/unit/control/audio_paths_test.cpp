@@ -2,8 +2,10 @@
 // rows receive on either path. Also run under RealtimeSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "control/engine_index.h"
@@ -112,6 +114,100 @@ TEST_F(AudioTest, BlockLongerThanThePlugInWasPreparedForGoesInPieces) {
           << c << "@" << i;
   client(2, in, 256);
   EXPECT_EQ(ctltest::fixtureCommand(delay, fixtures::kCmdProcessCalls), 4);
+}
+
+// A host suspends the Control before it closes it or changes its rate, and the Control switches
+// its rows' plug-ins off. A Client linked to such a row must not process the suspended plug-in
+// (fx_strict turns such a block into NaN, as a plug-in reading the buffers it freed would
+// crash): its audio passes through until the Control is resumed.
+TEST_F(AudioTest, ClientOfASuspendedRowPassesThroughUntilTheControlResumes) {
+  load(0, "fx_strict");
+  set(RowClient(0), 1.0f);
+  CHostedPlugin* strict = control->rowPlugin(0);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  control->setSuspended(true);
+  expectScaled(client(0, in), in, 1.0f, "suspended");
+  EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdSuspendedBlocks), 0);
+  EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdProcessCalls), 0);
+  control->setSuspended(false);
+  expectScaled(client(0, in), in, 1.0f, "resumed");
+  EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdProcessCalls), 1);
+  EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdSuspendedBlocks), 0);
+}
+
+// A stereo row takes a Client's first two channels; the others pass their input through and
+// outputs without an input are silent, whole blocks and pieces alike.
+TEST_F(AudioTest, ClientChannelsBeyondTheRowsPairPassThrough) {
+  const struct {
+    int numIn, numOut, blockSize;
+  } cases[] = {{4, 4, 0}, {3, 3, 100}, {2, 4, 0}, {2, 5, 100}};
+  gainRow(0, 0.5f);
+  set(RowClient(0), 1.0f);
+  for (const auto& c : cases) {
+    control->setBlockSize(c.blockSize);
+    const Block in = ctltest::signalBlock(c.numIn, kFrames);
+    Block input = in;
+    Block out(c.numOut, kFrames, -7.0f);
+    control->processClient(0, input.raw(), out.raw(), c.numIn, c.numOut, kFrames, kFormatFloat32);
+    for (int ch = 0; ch < c.numOut; ++ch) {
+      for (int i = 0; i < kFrames; ++i) {
+        const float expected = ch < 2         ? 0.5f * in.data[ch][i]
+                               : ch < c.numIn ? in.data[ch][i]
+                                              : 0.0f;
+        ASSERT_NEAR(out.data[ch][i], expected, 1e-6)
+            << c.numIn << "/" << c.numOut << " block " << c.blockSize << " ch " << ch << " @" << i;
+      }
+    }
+  }
+}
+
+// A host may hand null channels; processing in pieces never offsets a null pointer, and the
+// channels that exist are processed.
+TEST_F(AudioTest, NullClientChannelsAreSkipped) {
+  gainRow(0, 0.5f);
+  set(RowClient(0), 1.0f);
+  control->setBlockSize(64);
+  const Block in = ctltest::signalBlock(2, kFrames);
+  for (int missing = 0; missing < 2; ++missing) {
+    Block input = in;
+    Block out(2, kFrames, -7.0f);
+    float* ins[2] = {input.data[0].data(), input.data[1].data()};
+    float* outs[2] = {out.data[0].data(), out.data[1].data()};
+    ins[missing] = nullptr;
+    outs[missing] = nullptr;
+    control->processClient(0, reinterpret_cast<void**>(ins), reinterpret_cast<void**>(outs), 2, 2,
+                           kFrames, kFormatFloat32);
+    const int present = 1 - missing;
+    // fx_gain: out[k] = in[k % 2] * factor; a missing input is fed silence.
+    for (int i = 0; i < kFrames; ++i)
+      ASSERT_NEAR(out.data[present][i], 0.5f * in.data[present][i], 1e-6) << missing << "@" << i;
+  }
+}
+
+// Listing a plug-in's programs switches its program name by name; a Client playing through the
+// row meanwhile must never be inside a block while the program changes (fx_strict counts it).
+TEST_F(AudioTest, ListingProgramsNeverSwitchesThemDuringABlock) {
+  load(0, "fx_strict");
+  set(RowClient(0), 1.0f);
+  CHostedPlugin* strict = control->rowPlugin(0);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    const Block in = ctltest::signalBlock(2, 64);
+    Block input = in;
+    Block out(2, 64);
+    while (!stop.load()) {
+      control->processClient(0, input.raw(), out.raw(), 2, 2, 64, kFormatFloat32);
+    }
+  });
+  while (ctltest::fixtureCommand(strict, fixtures::kCmdProcessCalls) == 0)
+    std::this_thread::yield();
+  for (int i = 0; i < 500; ++i) {
+    const HostedProgramNameList* names = control->getProgramNames(0);
+    ASSERT_EQ(names->count, static_cast<std::uint32_t>(fixtures::kStrictPrograms));
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdProgramsDuringBlocks), 0);
 }
 
 TEST_F(AudioTest, SixtyFourBitBlocksAreLeftUntouched) {

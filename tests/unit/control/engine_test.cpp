@@ -2,9 +2,12 @@
 // instance limit.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "control/control_state.h"
@@ -248,6 +251,28 @@ TEST_F(EngineTest, DestructionUnlinksEveryRowAndLeavesTheHub) {
     EXPECT_FALSE(hub.clientLinked(n));
     EXPECT_EQ(hub.clientOwner(n), -1);
   }
+}
+
+// A Client still in its call when the unlink's bounded wait runs out would run rows that the
+// destructor frees: destruction waits until it has left.
+TEST_F(EngineTest, DestructionWaitsForAClientStillInsideItsCall) {
+  CHubBinding& hub = ctltest::hub();
+  auto other = std::make_unique<CShowingControl>();
+  other->setLinkWaitMs(20);
+  other->setParameter(RowClient(0), 43.0f, 0, false, false);
+  hub.setClientBusy(42, true);
+  std::atomic<bool> destroyed{false};
+  std::thread ui([&] {
+    other.reset();
+    destroyed = true;
+  });
+  // Well past the bounded wait, the destructor is still waiting for the Client.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(destroyed);
+  hub.setClientBusy(42, false);
+  ui.join();
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(hub.clientLinked(42));
 }
 
 TEST(EngineLimits, SeventeenthControlIsDisabled) {

@@ -3,14 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
-
-#include "framework/plugin_base.h"
 
 namespace {
 
-// Records what the map asks of its plug-in object.
-class CRecordingPlugin : public CPluginBase {
+// A fixed list that the audio thread may append to: the map's target runs under the real-time
+// checks, so recording it must not allocate.
+template <typename T, int kCapacity = 256>
+class CFixedList {
+ public:
+  void push_back(const T& item) LUMO_REALTIME {
+    if (mCount < kCapacity) mItems[mCount++] = item;
+  }
+  std::size_t size() const { return static_cast<std::size_t>(mCount); }
+  bool empty() const { return mCount == 0; }
+  void clear() { mCount = 0; }
+  const T& back() const { return mItems[mCount - 1]; }
+  const T& operator[](int i) const { return mItems[i]; }
+
+ private:
+  T mItems[kCapacity] = {};
+  int mCount = 0;
+};
+
+// Records what the map asks of its target.
+class CRecordingTarget : public control::CMidiMapTarget {
  public:
   struct Set {
     int index;
@@ -19,20 +37,13 @@ class CRecordingPlugin : public CPluginBase {
   struct Learned {
     int target, channel, controller;
   };
-  std::vector<Set> sets;
-  std::vector<Learned> learned;
+  CFixedList<Set> sets;
+  CFixedList<Learned> learned;
 
-  void setParameter(int index, float value, int, bool, bool) override {
-    sets.push_back({index, value});
-  }
-  void learnMidiController(int target, int channel, int controller) override {
+  void midiMoved(int index, float value) LUMO_REALTIME override { sets.push_back({index, value}); }
+  void midiLearned(int target, int channel, int controller) LUMO_REALTIME override {
     learned.push_back({target, channel, controller});
   }
-  void showParameter(int, float) override {}
-  CParamContainer* getParamContainer() override { return nullptr; }
-  bool getEffectName(char*) override { return false; }
-  void onSuspendChanged(bool) override {}
-  void processAudio(void**, void**, int, int, int, int, int) LUMO_REALTIME override {}
 };
 
 MidiEventRecord cc(int channel, int controller, int value) {
@@ -46,7 +57,7 @@ MidiEventRecord bend(int channel, int lsb, int msb) {
 
 class MidiMapTest : public ::testing::Test {
  protected:
-  CRecordingPlugin plugin;
+  CRecordingTarget plugin;
   control::CMidiMap map{&plugin};
 
   void SetUp() override {

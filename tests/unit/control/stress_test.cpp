@@ -100,6 +100,8 @@ TEST(ControlStress, RowsChangeWhileClientsAndTheTrackProcess) {
     }
   });
 
+  // The changes begin once the Clients are playing through the Control.
+  while (processedBlocks.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
   for (int n = 0; n < kChanges; ++n) {
     const int r = n % 4;
     switch (n % 5) {

@@ -48,13 +48,14 @@ CTestClient::~CTestClient() {
 
 bool CTestClient::runBlock(float** in, float** out, int channels, int frames) {
   const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
-  if (!call.control) {
+  const LumoInstanceTable* control = call.control;
+  if (!control || !control->processClient) {
+    mRegistry.endLinkedCall(call);
     framework::passThrough(in, out, channels, channels, frames);
     return false;
   }
-  call.control->processClient(call.number, reinterpret_cast<void**>(in),
-                              reinterpret_cast<void**>(out), channels, channels, frames,
-                              kFormatFloat32);
+  control->processClient(control->instance, call.number, reinterpret_cast<void**>(in),
+                         reinterpret_cast<void**>(out), channels, channels, frames, kFormatFloat32);
   mRegistry.endLinkedCall(call);
   return true;
 }

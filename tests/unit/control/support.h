@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "control/plugin.h"
-#include "tests/unit/control/audio_block.h"
 #include "hub/hub_binding.h"
 #include "hub/instance_registry.h"
+#include "tests/unit/control/audio_block.h"
 
 namespace ctltest {
 
@@ -31,7 +31,10 @@ class CShowingControl : public CPlugin {
     int index;
     float value;
   };
-  explicit CShowingControl(int inputs = -1, int outputs = -1) : CPlugin(inputs, outputs) {}
+  // Room for what a test shows, kept in advance: MIDI shows values from real-time contexts.
+  explicit CShowingControl(int inputs = -1, int outputs = -1) : CPlugin(inputs, outputs) {
+    shown.reserve(1 << 16);
+  }
   void showParameter(int index, float value) override {
     shown.push_back({index, value});
     CPlugin::showParameter(index, value);
@@ -69,7 +72,6 @@ class CTestClient : public CPluginBase {
  private:
   CInstanceRegistry mRegistry;
 };
-
 
 // A recognisable signal: channel c, frame i.
 float signal(int c, int i);

@@ -93,10 +93,37 @@ TEST(HandOff, SuspendAndResumeRacingProcessingNeverOverlapAndNeverStall) {
   ui.join();
   finished = true;
   watchdog.join();
-  EXPECT_EQ(plugin->blocks, kBlocks);
+  // Blocks that met a switch under way were passed through instead of processed.
+  EXPECT_GT(plugin->blocks, 0);
+  EXPECT_LE(plugin->blocks, kBlocks);
   EXPECT_EQ(plugin->overlaps, 0);
   EXPECT_FALSE(plugin->suspended);
   dispatch(e, vst::effMainsChanged, 0, 0);
+  dispatch(e, vst::effClose);
+}
+
+// A block that arrives while a suspend is being carried out (the Control's waits for its rows)
+// is passed through at once instead of spinning until the suspend is done.
+TEST(HandOff, ABlockDuringASuspendPassesThroughWithoutWaiting) {
+  fwtest::host().reset();
+  vst::AEffect* e =
+      framework::createEffect(fwtest::hostCallback, fwtest::testIdentity(), "TestFx.dll");
+  ASSERT_NE(e, nullptr);
+  auto* plugin = static_cast<fwtest::CTestPlugin*>(
+      static_cast<PluginVST*>(vst::CVstEffect::fromAeffect(e))->getPlugin());
+  dispatch(e, vst::effOpen);
+  dispatch(e, vst::effMainsChanged, 0, 1);
+  const int before = plugin->blocks;
+  plugin->holdSuspendChange = true;
+  std::thread ui([&] { e->dispatcher(e, vst::effMainsChanged, 0, 0, nullptr, 0.0f); });
+  while (!plugin->inSuspendChange) std::this_thread::yield();
+  Block block(64);
+  e->processReplacing(e, block.ins.data(), block.outs.data(), 64);  // returns while held
+  EXPECT_EQ(plugin->blocks, before);
+  EXPECT_EQ(block.out, block.in);
+  plugin->holdSuspendChange = false;
+  ui.join();
+  EXPECT_TRUE(plugin->suspended);
   dispatch(e, vst::effClose);
 }
 

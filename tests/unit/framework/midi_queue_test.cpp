@@ -216,20 +216,23 @@ TEST_F(AdapterMidi, ProcessEventsWithNineThousandEventsPassesEightThousandOneHun
   EXPECT_EQ(std::count(seen.begin() + 8192, seen.end(), true), 0);
 }
 
-TEST_F(AdapterMidi, HostEventsAreConvertedToRecordsWhateverTheirType) {
-  HostEvents events(4);
+TEST_F(AdapterMidi, OnlyMidiEventsBecomeRecordsAndSysexIsSkipped) {
+  HostEvents events(5);
   events.midi[0].midiData[0] = static_cast<char>(0x93);  // note on, channel 4
   events.midi[0].midiData[1] = static_cast<char>(0xff);  // data bytes keep 7 bits
   events.midi[0].midiData[2] = static_cast<char>(0x80);
   events.midi[0].deltaFrames = 17;
   events.midi[1].deltaFrames = 20;
   events.midi[3].deltaFrames = 30;
-  events.midi[1].type = vst::kVstSysExType;
+  events.midi[1].type = vst::kVstSysExType;  // its bytes would read as a controller change
   events.midi[1].midiData[0] = static_cast<char>(0xb1);
   fwtest::eventSlots(events.list)[2] = nullptr;  // an empty slot is skipped
+  events.midi[3].midiData[0] = static_cast<char>(0xb1);
+  events.midi[4].type = 99;  // a type this interface does not know
+  events.midi[4].midiData[0] = static_cast<char>(0x92);
   EXPECT_EQ(fwtest::dispatch(e, vst::effProcessEvents, 0, 0, events.list), 1);
   process(512);
-  ASSERT_EQ(plugin->receivedCount, 3);
+  ASSERT_EQ(plugin->receivedCount, 2);
   const auto& first = plugin->received[0];
   EXPECT_EQ(first.channel, 3);
   EXPECT_EQ(first.status, 0x90);

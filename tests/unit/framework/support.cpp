@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "alloc_failure.h"
 #include "framework/errors.h"
@@ -114,6 +115,9 @@ CTestPlugin::~CTestPlugin() {
 
 void CTestPlugin::onSuspendChanged(bool s) {
   if (inside.fetch_add(1) != 0) ++overlaps;
+  inSuspendChange = true;
+  while (holdSuspendChange) std::this_thread::yield();
+  inSuspendChange = false;
   suspended = s;
   ++suspendChanges;
   inside.fetch_sub(1);

@@ -141,6 +141,9 @@ class CTestPlugin : public CPluginBase {
   std::atomic<int> overlaps{0};
   std::atomic<int> suspendChanges{0};
   std::atomic<bool> suspended{false};
+  // While set, onSuspendChanged raises inSuspendChange and waits until it is cleared.
+  std::atomic<bool> holdSuspendChange{false};
+  std::atomic<bool> inSuspendChange{false};
   int lastShownIndex = -1;
   float lastShownValue = 0.0f;
   static std::atomic<int> destroyed;

@@ -280,7 +280,7 @@ TEST_F(HostedPlugin, ForwardedCallsReachALoadedEffectOnly) {
   EXPECT_EQ(journal.events("fx_gain"),
             (std::vector<std::string>{"entry", "open", "rate 44100", "block 64", "suspend",
                                       "resume", "program 0", "rate 96000", "block 128", "suspend",
-                                      "resume", "close"}));
+                                      "resume", "suspend", "close"}));
   EXPECT_EQ(plugin->GetBlockSize(), 32);
 }
 

@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "framework/plugin_base.h"
+#include "hosting/hosted_owner.h"
 
-class CTestOwner : public CPluginBase {
+class CTestOwner final : public CHostedOwner {
  public:
   static constexpr int kMaxNotes = 64;
   struct Automation {
@@ -25,7 +25,7 @@ class CTestOwner : public CPluginBase {
   EditorState editorStates[kMaxNotes] = {};
   int editorStateCount = 0;
 
-  double getSampleRate() override { return rate; }
+  double hostedSampleRate() override { return rate; }
   void hostedParameterChanged(int row, int index, float value) override {
     int n = automations.load(std::memory_order_relaxed);
     if (n < kMaxNotes) automation[n] = {row, index, value};
@@ -35,12 +35,4 @@ class CTestOwner : public CPluginBase {
     if (editorStateCount < kMaxNotes) editorStates[editorStateCount] = {row, open};
     ++editorStateCount;
   }
-
-  CParamContainer* getParamContainer() override { return nullptr; }
-  bool getEffectName(char* text) override {
-    text[0] = 0;
-    return false;
-  }
-  void onSuspendChanged(bool) override {}
-  void processAudio(void**, void**, int, int, int, int, int) LUMO_REALTIME override {}
 };

@@ -234,7 +234,7 @@ const LinkCell kLinkCells[] = {
        return reinterpret_cast<std::intptr_t>(h.controlObject(k));
      },
      [](const CHubBinding& h, int k, std::intptr_t v) {
-       h.setControlObject(k, reinterpret_cast<CPluginBase*>(v));
+       h.setControlObject(k, reinterpret_cast<const LumoInstanceTable*>(v));
      },
      [](HubShared& t, int k) { return t.controlObject[k].load(); },
      [](HubShared& t, int k, std::intptr_t v) { t.controlObject[k].store(v); }},

@@ -127,7 +127,8 @@ class Registry : public ::testing::Test {
       CInstanceRegistry& r = p->registry();
       if (!r.isRegistered()) continue;
       (p->isControl() ? controls : clients)++;
-      EXPECT_EQ(p->isControl() ? hub.controlObject(r.slot()) : hub.clientObject(r.slot()), p.get());
+      EXPECT_EQ(p->isControl() ? hub.controlObject(r.slot()) : hub.clientObject(r.slot()),
+                &r.table());
     }
     EXPECT_EQ(hub.clientCount(), clients);
     EXPECT_EQ(hub.controlCount(), controls);

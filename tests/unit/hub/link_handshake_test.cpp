@@ -113,7 +113,9 @@ TEST_P(LinkHandshake, LinkCheckFindsTheOwnerThroughTheNumberingAndHoldsBusy) {
 
   ASSERT_TRUE(controlB->registry().tellClientLink(0, 2));
   CInstanceRegistry::LinkedCall call = client.beginLinkedCall();
-  EXPECT_EQ(call.control, controlB.get());
+  ASSERT_NE(call.control, nullptr);
+  EXPECT_EQ(call.control, &controlB->registry().table());
+  EXPECT_EQ(call.control->instance, static_cast<CPluginBase*>(controlB.get()));
   EXPECT_EQ(call.number, 1);
   EXPECT_TRUE(hub.clientBusy(1));
   EXPECT_EQ(client.beginLinkedCall().control, nullptr);  // already busy: not again
@@ -145,7 +147,8 @@ TEST_P(LinkHandshake, ClientIsNeverInsideAControlAfterItsLinkWasTakenAway) {
     while (!stop.load(std::memory_order_relaxed)) {
       CInstanceRegistry::LinkedCall call = client.beginLinkedCall();
       if (!call.control) continue;
-      auto* control = static_cast<CTestInstance*>(call.control);
+      auto* control =
+          static_cast<CTestInstance*>(static_cast<CPluginBase*>(call.control->instance));
       control->inside.fetch_add(1);
       if (!control->accepting.load()) violations.fetch_add(1);
       for (int spin = 0; spin < 50; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
