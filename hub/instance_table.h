@@ -1,0 +1,71 @@
+// LumoInstanceTable: what one instance offers the others, as plain C functions that take the
+// instance's handle. Each instance publishes its table in the hub's object cells (the
+// registry's slot); a caller in another library (another build, another runtime) calls only
+// through it, never through C++ virtual functions across the boundary.
+//
+// The table begins with its size and version. A caller that finds a size or version it does
+// not know treats the instance as absent: a Client then passes its audio through instead of
+// calling a Control it cannot read. A later version adds fields at the end and takes a new
+// version number.
+//
+// Every function is noexcept: nothing is thrown across the boundary. The Control's services
+// are null in a Client's table.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/midi_event.h"
+#include "platform/realtime.h"
+
+constexpr std::int32_t kInstanceTableVersion = 1;
+enum : std::int32_t { kInstanceTableControl = 0, kInstanceTableClient = 1 };
+
+extern "C" {
+
+struct LumoInstanceTable {
+  std::int32_t size;     // sizeof the publisher's table
+  std::int32_t version;  // kInstanceTableVersion
+  std::int32_t kind;     // kInstanceTableControl or kInstanceTableClient
+  std::int32_t reserved;
+  void* instance;  // the handle every function below takes
+
+  // ---- instance messages (hub/instance_messages.h), on the sender's thread: 1 taken, 0 not
+  int (*acceptPut)(void* instance, void* message) noexcept;
+  int (*answerGet)(void* instance, void* message) noexcept;
+
+  // ---- the Control's services for its Clients
+  // A Client's audio thread: the latency of the row linked to the Client, 0 without one.
+  int (*clientLatency)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
+  // A Client's audio thread: the Client's MIDI for its row.
+  void (*queueClientMidi)(void* instance, int clientNumber, const MidiEventRecord* records,
+                          int count) noexcept LUMO_REALTIME;
+  // A Client's audio thread: the block through the Client's row; passed through without one.
+  void (*processClient)(void* instance, int clientNumber, void** inputs, void** outputs, int numIn,
+                        int numOut, int frames, int format) noexcept LUMO_REALTIME;
+  // UI thread: the parameter index of row 0's Client link (rows follow it), and the Control's
+  // parameters by index (a restored Client relinks the rows that pointed to it).
+  int (*clientParameterBase)(void* instance) noexcept;
+  float (*getParameter)(void* instance, int index) noexcept;
+  void (*setParameter)(void* instance, int index, float value) noexcept;
+};
+
+}  // extern "C"
+
+// The table when it is one this build can read; null for null, a size or version it does not
+// know, or an unknown kind.
+inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LUMO_REALTIME {
+  if (!table || table->size != static_cast<std::int32_t>(sizeof(LumoInstanceTable)) ||
+      table->version != kInstanceTableVersion ||
+      (table->kind != kInstanceTableControl && table->kind != kInstanceTableClient))
+    return nullptr;
+  return table;
+}
+
+// The table when it is a readable Control's with every service a Client calls.
+inline const LumoInstanceTable* controlServices(const LumoInstanceTable* table) LUMO_REALTIME {
+  table = readableTable(table);
+  if (!table || table->kind != kInstanceTableControl || !table->clientLatency ||
+      !table->queueClientMidi || !table->processClient)
+    return nullptr;
+  return table;
+}
