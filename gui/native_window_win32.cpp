@@ -158,8 +158,10 @@ class CWin32EditBox : public CNativeEditBox {
     const DWORD exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     const DWORD style =
         WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    // The MDI client class reads its creation record: an empty one, no window menu.
+    CLIENTCREATESTRUCT client{};
     mFrame = CreateWindowExA(exStyle, "MDIClient", "", style, 10, 10, 50, 20, owner, nullptr,
-                             instance, nullptr);
+                             instance, &client);
     if (!mFrame) return false;
     RECT outer{0, 0, request.width, request.height};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
