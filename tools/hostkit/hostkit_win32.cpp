@@ -217,8 +217,11 @@ std::vector<WPARAM> keysFor(HMENU menu, const std::vector<int>& path) {
   for (std::size_t level = 0; level < path.size(); ++level) {
     if (level > 0) keys.push_back(VK_RIGHT);
     int downs = level == 0 ? 1 : 0;
-    for (int i = 1; i <= path[level]; ++i)
-      if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) ++downs;
+    for (int i = 1; i <= path[level]; ++i) {
+      // For a submenu item the high byte holds the submenu's item count, not flags.
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if ((state & MF_POPUP) || !(state & MF_SEPARATOR)) ++downs;
+    }
     keys.insert(keys.end(), static_cast<std::size_t>(downs), VK_DOWN);
     menu = GetSubMenu(menu, path[level]);
   }
