@@ -6,6 +6,7 @@
 #include "client/plugin_client.h"
 #include "framework/byte_layout.h"
 #include "hub/instance_messages.h"
+#include "hub/instance_table.h"
 
 namespace client {
 
@@ -91,6 +92,15 @@ ClientStatus queryStatus(CPluginClient& client) {
     s.state = LinkState::kLinked;
     s.controlNumber = owner;
     s.row = linkedRow(client, slot, owner, s.number);
+    const LumoInstanceTable* control = readableTable(hub.controlObject(slot));
+    if (s.row >= 0 && control && control->kind == kInstanceTableControl && control->rowPluginName) {
+      char name[ClientStatus::kNameSize] = {};
+      if (control->rowPluginName(control->instance, s.row, name, sizeof(name)) != 0) {
+        name[sizeof(name) - 1] = 0;  // another instance's answer
+        std::memcpy(s.name, name, sizeof(name));
+        s.nameKnown = true;
+      }
+    }
     return s;
   }
   s.state = anyControlIn(numbering) ? LinkState::kWaiting : LinkState::kAlone;

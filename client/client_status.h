@@ -39,6 +39,7 @@ std::string statusText(const ClientStatus& status);
 
 // UI thread. The status of a registered Client now. A Client whose linked flag is up but whose
 // owning Control is not in its numbering is processed as not linked, and so shows as waiting.
+// The row's plug-in name comes from the Control's published table, when it offers it.
 ClientStatus queryStatus(CPluginClient& client);
 
 }  // namespace client

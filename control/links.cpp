@@ -52,6 +52,19 @@ void setParameterCall(void* instance, int index, float value) noexcept {
   }
 }
 
+int rowPluginNameCall(void* instance, int row, char* text, int size) noexcept {
+  if (row < 0 || row >= kRows || !text || size < 1) return 0;
+  try {
+    CPlugin* control = controlOf(instance);
+    text[0] = 0;
+    if (control->isRowLoaded(row)) control->getRowName(row, text, static_cast<std::size_t>(size));
+    return 1;
+  } catch (...) {
+    text[0] = 0;
+    return 1;
+  }
+}
+
 }  // namespace
 
 LumoInstanceTable CPlugin::services() {
@@ -62,6 +75,7 @@ LumoInstanceTable CPlugin::services() {
   table.clientParameterBase = clientParameterBaseCall;
   table.getParameter = getParameterCall;
   table.setParameter = setParameterCall;
+  table.rowPluginName = rowPluginNameCall;
   return table;
 }
 

@@ -53,6 +53,7 @@ void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
   mTable.clientParameterBase = services.clientParameterBase;
   mTable.getParameter = services.getParameter;
   mTable.setParameter = services.setParameter;
+  mTable.rowPluginName = services.rowPluginName;
 }
 
 CInstanceRegistry::~CInstanceRegistry() {

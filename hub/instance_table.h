@@ -17,7 +17,7 @@
 #include "framework/midi_event.h"
 #include "platform/realtime.h"
 
-constexpr std::int32_t kInstanceTableVersion = 1;
+constexpr std::int32_t kInstanceTableVersion = 2;
 enum : std::int32_t { kInstanceTableControl = 0, kInstanceTableClient = 1 };
 
 extern "C" {
@@ -47,6 +47,12 @@ struct LumoInstanceTable {
   int (*clientParameterBase)(void* instance) noexcept;
   float (*getParameter)(void* instance, int index) noexcept;
   void (*setParameter)(void* instance, int index, float value) noexcept;
+
+  // ---- version 2
+  // UI thread: the name of the plug-in a row hosts (its library's file name without folder and
+  // extension) into text, size bytes, terminated; empty when the row hosts none. 0, leaving
+  // text as it was, for a row outside 0..7, a null text or a size below 1; else 1.
+  int (*rowPluginName)(void* instance, int row, char* text, int size) noexcept;
 };
 
 }  // extern "C"

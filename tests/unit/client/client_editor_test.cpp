@@ -206,16 +206,20 @@ TEST_F(ClientEditor, StatusLineFollowsControlsThatComeLinkUnlinkAndClose) {
   auto second = std::make_unique<CTestControl>();
   ASSERT_EQ(second->number(), 1);
 
+  second->rowNames[2] = "ZamComp";
   second->setParameter(CTestControl::kClientBase + 2, static_cast<float>(link), 0, false, false);
-  EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3");
+  EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: ZamComp");
   // Another row of another Control links the other Client: nothing changes here.
   first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
-  EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3");
+  EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: ZamComp");
+  // The row's plug-in changes.
+  second->rowNames[2] = "Delay";
+  EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: Delay");
 
   second->setParameter(CTestControl::kClientBase + 2, 0.0f, 0, false, false);
   EXPECT_EQ(c.status(), "Not linked: choose 2 in a LumoControl row's Client menu");
   first->setParameter(CTestControl::kClientBase + 5, static_cast<float>(link), 0, false, false);
-  EXPECT_EQ(c.status(), "Linked to LumoControl 1, row 6");
+  EXPECT_EQ(c.status(), "Linked to LumoControl 1, row 6: no plug-in loaded");
 
   // The linking Control closes (its rows are unlinked first); the other stays.
   first.reset();
@@ -253,6 +257,7 @@ TEST_F(ClientEditor, NumberShownFromAnotherThreadAppearsOnTheNextTick) {
 TEST_F(ClientEditor, OpensAndClosesWhileTheClientProcessesOnAnotherThread) {
   CEditedClient c;
   auto control = std::make_unique<CTestControl>();
+  for (std::string& name : control->rowNames) name = "Gain";
   const int link = c.client->getNumber() + 1;
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -275,7 +280,7 @@ TEST_F(ClientEditor, OpensAndClosesWhileTheClientProcessesOnAnotherThread) {
     if (round % 2) {
       EXPECT_EQ(status, "Not linked: choose 1 in a LumoControl row's Client menu");
     } else {
-      EXPECT_EQ(status, "Linked to LumoControl 1, row " + std::to_string(row + 1));
+      EXPECT_EQ(status, "Linked to LumoControl 1, row " + std::to_string(row + 1) + ": Gain");
     }
     EXPECT_EQ(c.text(CClientEditor::kNumberLine), "Number of this Instance: 1");
     c.editor->close();

@@ -84,14 +84,17 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
   auto second = std::make_unique<CTestControl>();
   EXPECT_EQ(client::queryStatus(*c), waiting(1));
 
+  second->rowNames[6] = "ZamComp";
   second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false, false);
   first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
   EXPECT_EQ(client::queryStatus(*c), [] {
-    ClientStatus s = linked(1, 6);
+    ClientStatus s = linked(1, 6, "ZamComp");
     s.number = 1;
     return s;
   }());
-  EXPECT_EQ(client::queryStatus(*other).row, 0);
+  EXPECT_EQ(client::statusText(client::queryStatus(*c)), "Linked to LumoControl 2, row 7: ZamComp");
+  EXPECT_EQ(client::statusText(client::queryStatus(*other)),
+            "Linked to LumoControl 1, row 1: no plug-in loaded");
 
   // The row moves to another Client: this one waits again, and the other Control stays.
   second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false, false);
@@ -100,6 +103,25 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
   EXPECT_EQ(client::queryStatus(*other), waiting(0));
   second.reset();
   EXPECT_EQ(client::queryStatus(*c).state, LinkState::kAlone);
+}
+
+// A Control whose table does not offer row names, or answers with a name that fills its field
+// without a terminator.
+TEST_F(ClientStatusQuery, RowNamesAreTakenOnlyAsTheControlOffersThem) {
+  auto c = clienttest::makeClient();
+  auto quiet = std::make_unique<CTestControl>(false);
+  quiet->setParameter(CTestControl::kClientBase + 3, 1.0f, 0, false, false);
+  EXPECT_EQ(client::statusText(client::queryStatus(*c)), "Linked to LumoControl 1, row 4");
+  quiet->setParameter(CTestControl::kClientBase + 3, 0.0f, 0, false, false);
+  quiet.reset();
+
+  auto wordy = std::make_unique<CTestControl>();
+  wordy->rowNames[0] = std::string(200, 'n');
+  wordy->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  const ClientStatus s = client::queryStatus(*c);
+  EXPECT_EQ(strnlen(s.name, sizeof(s.name)), sizeof(s.name) - 1);
+  EXPECT_EQ(client::statusText(s),
+            "Linked to LumoControl 1, row 1: " + std::string(37, 'n') + "...");
 }
 
 // The hub's flags can run ahead of the tables: a Control that is linking sets the flag and the

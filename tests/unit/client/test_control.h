@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,9 @@ class CTestControl : public CPluginBase {
   static constexpr int kRows = 8;
   static constexpr int kClientBase = 112;
 
-  CTestControl() : mRegistry(this, InstanceKind::kControl) {
-    mRegistry.setControlServices(services());
+  // Without row names the Control's table is one that does not offer them.
+  explicit CTestControl(bool offersRowNames = true) : mRegistry(this, InstanceKind::kControl) {
+    mRegistry.setControlServices(services(offersRowNames));
     mRegistry.open();
   }
   ~CTestControl() override {
@@ -122,6 +125,8 @@ class CTestControl : public CPluginBase {
   void onSuspendChanged(bool) override {}
   void processAudio(void**, void**, int, int, int, int, int) override {}
 
+  // The names rowPluginName answers (UI thread).
+  std::string rowNames[kRows];
   // Every setParameter call, in order (UI thread).
   std::vector<std::pair<int, float>> calls;
   unsigned linkWaitMs = 2000;
@@ -171,11 +176,16 @@ class CTestControl : public CPluginBase {
     of(i)->processClient(n, in, out, numIn, numOut, frames, format);
   }
   static int baseCall(void* i) noexcept { return of(i)->getClientParameterBase(); }
+  static int nameCall(void* i, int row, char* text, int size) noexcept {
+    if (row < 0 || row >= kRows || !text || size < 1) return 0;
+    std::snprintf(text, static_cast<std::size_t>(size), "%s", of(i)->rowNames[row].c_str());
+    return 1;
+  }
   static float getCall(void* i, int index) noexcept { return of(i)->getParameter(index, false); }
   static void setCall(void* i, int index, float value) noexcept {
     of(i)->setParameter(index, value, 0, false, false);
   }
-  static LumoInstanceTable services() {
+  static LumoInstanceTable services(bool offersRowNames) {
     LumoInstanceTable t{};
     t.clientLatency = latencyCall;
     t.queueClientMidi = midiCall;
@@ -183,6 +193,7 @@ class CTestControl : public CPluginBase {
     t.clientParameterBase = baseCall;
     t.getParameter = getCall;
     t.setParameter = setCall;
+    if (offersRowNames) t.rowPluginName = nameCall;
     return t;
   }
 

@@ -343,6 +343,27 @@ TEST_F(EngineTest, FailedLoadEmptiesTheRowAndKeepsItsName) {
   EXPECT_EQ(control->loadRow(0, "/no/such/plugin.so", false), kHostedLibraryFailed);
 }
 
+// What a Client's window shows of the row that links it comes through the published table.
+TEST_F(EngineTest, PublishedTableNamesTheLoadedPluginOfARow) {
+  const LumoInstanceTable& table = control->registry().table();
+  ASSERT_NE(table.rowPluginName, nullptr);
+  auto name = [&](int row, int size = 64) {
+    char text[64] = "untouched";
+    const int answer = table.rowPluginName(table.instance, row, text, size);
+    return std::to_string(answer) + ":" + text;
+  };
+  ASSERT_EQ(control->loadRow(2, ctltest::fixturePath("fx_gain").c_str(), false), kHostedOk);
+  EXPECT_EQ(name(2), "1:fx_gain");
+  EXPECT_EQ(name(2, 4), "1:fx_");
+  EXPECT_EQ(name(3), "1:");
+  EXPECT_EQ(name(8), "0:untouched");
+  EXPECT_EQ(name(-1), "0:untouched");
+  EXPECT_EQ(name(2, 0), "0:untouched");
+  // A row whose load failed keeps its name for the editor but hosts nothing.
+  EXPECT_NE(control->loadRow(2, ctltest::fixturePath("fx_noentry").c_str(), false), kHostedOk);
+  EXPECT_EQ(name(2), "1:");
+}
+
 TEST_F(EngineTest, RowOperationsRefuseRowsBeyondTheEighth) {
   EXPECT_EQ(control->loadRow(8, ctltest::fixturePath("fx_gain").c_str(), false), kHostedBadIndex);
   EXPECT_EQ(control->loadRow(-1, ctltest::fixturePath("fx_gain").c_str(), false), kHostedBadIndex);
