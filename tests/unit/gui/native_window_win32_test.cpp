@@ -395,22 +395,26 @@ TEST_F(NativeWindow, PostedMouseMessagesArriveWithButtonPositionAndCapture) {
   struct Case {
     UINT down, up;
     int button;
-  } cases[] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, gui::kButtonLeft},
-               {WM_RBUTTONDOWN, WM_RBUTTONUP, gui::kButtonRight},
-               {WM_MBUTTONDOWN, WM_MBUTTONUP, gui::kButtonMiddle}};
+    WPARAM keys;  // the key flags a posted message carries
+    int modifiers;
+  } cases[] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, gui::kButtonLeft, 0, 0},
+               {WM_RBUTTONDOWN, WM_RBUTTONUP, gui::kButtonRight, MK_SHIFT, gui::kShift},
+               {WM_MBUTTONDOWN, WM_MBUTTONUP, gui::kButtonMiddle, MK_SHIFT | MK_CONTROL,
+                gui::kShift | gui::kControl}};
   for (const Case& c : cases) {
     events.downs.clear();
     events.ups.clear();
     events.moves.clear();
     HWND captured = nullptr;
     events.onPress = [&](int, int, int) { captured = GetCapture(); };
-    PostMessageA(hwnd, c.down, 0, MAKELPARAM(30, 40));
-    PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(35, 42));
+    PostMessageA(hwnd, c.down, c.keys, MAKELPARAM(30, 40));
+    PostMessageA(hwnd, WM_MOUSEMOVE, c.keys, MAKELPARAM(35, 42));
     // A release outside the window, as a drag that left it gives (negative positions too).
     PostMessageA(hwnd, c.up, 0, MAKELPARAM(-5, 500));
     ASSERT_TRUE(waitFor([&] { return !events.ups.empty(); }, 2000));
     ASSERT_EQ(events.downs.size(), 1u);
     EXPECT_EQ(events.downs[0].button, c.button);
+    EXPECT_EQ(events.downs[0].modifiers, c.modifiers);
     EXPECT_EQ(events.downs[0].x, 30);
     EXPECT_EQ(events.downs[0].y, 40);
     EXPECT_EQ(captured, hwnd);
