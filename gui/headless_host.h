@@ -15,7 +15,7 @@ namespace gui {
 
 constexpr const char* kHeadlessEditorVariable = "LUMO_HEADLESS_EDITOR";
 constexpr std::uint32_t kHeadlessHostTag = 0x4C48454Eu;  // "LHEN"
-constexpr std::uint32_t kHeadlessHostVersion = 1;
+constexpr std::uint32_t kHeadlessHostVersion = 2;
 
 // What the editor's window offers the host while it is open. window is the first argument of
 // every call. Positions are client positions (rows from the top).
@@ -41,6 +41,14 @@ struct CHeadlessWindowOps {
   bool (*typeText)(void* window, const char* text, bool enter);
   // The answer the next file dialog gives: a path, or null to cancel.
   void (*answerFileDialog)(void* window, const char* path);
+  // Modifier bits held from now on (Shift 1, Ctrl 2, Alt 4).
+  void (*setModifiers)(void* window, int modifiers);
+  // Whether a popup menu is open; closing it without a choice.
+  bool (*menuOpen)(void* window);
+  void (*dismissMenu)(void* window);
+  // How many popup menus and file dialogs opened so far.
+  int (*menusOpened)(void* window);
+  int (*fileDialogsOpened)(void* window);
 };
 
 // The parent handed to effEditOpen by the host kit. The window fills window and ops when it

@@ -26,10 +26,6 @@ void CHeadlessMenu::enableItem(int position, bool enabled) {
     mItems[static_cast<std::size_t>(position)].enabled = enabled;
 }
 
-std::unique_ptr<CNativeMenu> createNativeMenu() {
-  return std::unique_ptr<CNativeMenu>(new CHeadlessMenu());
-}
-
 // ---- the edit box
 
 class CHeadlessEditBox : public CNativeEditBox {
@@ -48,7 +44,7 @@ class CHeadlessEditBox : public CNativeEditBox {
 
 // ---- CHeadlessWindow
 
-CHeadlessWindow::CHeadlessWindow() = default;
+CHeadlessWindow::CHeadlessWindow() : mSurface(createHeadlessSurface()) {}
 
 CHeadlessWindow::~CHeadlessWindow() {
   destroy();
@@ -65,9 +61,11 @@ bool CHeadlessWindow::create(void* parent, std::int32_t width, std::int32_t heig
   // The parent is looked at only when the host asked for this window by name.
   const char* optIn = std::getenv(kHeadlessEditorVariable);
   if (!parent || !optIn || std::strcmp(optIn, "1") != 0) return false;
+  // Never read through what could be an X11 window id (29 bits).
+  if (reinterpret_cast<std::uintptr_t>(parent) <= 0x1FFFFFFFu) return false;
   auto* host = static_cast<CHeadlessHost*>(parent);
   if (host->tag != kHeadlessHostTag || host->version != kHeadlessHostVersion) return false;
-  if (width <= 0 || height <= 0 || !mSurface.resize(width, height)) return false;
+  if (width <= 0 || height <= 0 || !mSurface || !mSurface->resize(width, height)) return false;
   mEvents = events;
   mWidth = width;
   mHeight = height;
@@ -103,11 +101,23 @@ void CHeadlessWindow::startTimer(unsigned periodMs) {
 void CHeadlessWindow::present() {
   if (!mCreated) return;
   ++mPresents;
-  const std::uint8_t* data = mSurface.data();
-  const int stride = mSurface.stride();
-  const std::int32_t w = std::min(mWidth, mSurface.width()),
-                     h = std::min(mHeight, mSurface.height());
   const std::size_t rowBytes = static_cast<std::size_t>(mWidth) * 4;
+#ifdef _WIN32
+  // Another system's buffer: through its own read-back, cut to the window.
+  std::vector<std::uint8_t> pixels;
+  if (!mSurface->readPixels(&pixels)) return;
+  const std::int32_t w = std::min(mWidth, mSurface->width()),
+                     h = std::min(mHeight, mSurface->height());
+  const std::size_t fromRow = static_cast<std::size_t>(mSurface->width()) * 4;
+  for (std::int32_t y = 0; y < h; ++y)
+    std::memcpy(mScreen.data() + static_cast<std::size_t>(y) * rowBytes,
+                pixels.data() + static_cast<std::size_t>(y) * fromRow,
+                static_cast<std::size_t>(w) * 4);
+#else
+  CCairoSurface& surface = cairoSurface();
+  const std::uint8_t* data = surface.data();
+  const int stride = surface.stride();
+  const std::int32_t w = std::min(mWidth, surface.width()), h = std::min(mHeight, surface.height());
   // The whole window in one pass, as the blit to the screen does; the screen is opaque RGBA.
   for (std::int32_t y = 0; y < h; ++y) {
     const auto* from = reinterpret_cast<const std::uint32_t*>(data + y * stride);
@@ -120,11 +130,12 @@ void CHeadlessWindow::present() {
       to[3] = 255;
     }
   }
+#endif
 }
 
 void CHeadlessWindow::setSize(std::int32_t width, std::int32_t height) {
   if (!mCreated || width <= 0 || height <= 0) return;
-  if (!mSurface.resize(width, height)) return;
+  if (!mSurface->resize(width, height)) return;
   mWidth = width;
   mHeight = height;
   mScreen.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
@@ -136,6 +147,7 @@ void CHeadlessWindow::clientToScreen(std::int32_t* x, std::int32_t* y) const {
 }
 
 void CHeadlessWindow::popupMenu(CNativeMenu& menu, std::int32_t screenX, std::int32_t screenY) {
+  ++mMenusOpened;
   mOpenMenu = &menu;
   mMenuX = screenX;
   mMenuY = screenY;
@@ -300,10 +312,11 @@ CHeadlessWindowOps CHeadlessWindow::sOps = {
       return enter ? self(w)->pressEnter() : self(w)->pressEscape();
     },
     [](void* w, const char* path) { self(w)->answerFileDialog(path); },
+    [](void* w, int modifiers) { self(w)->setModifiers(modifiers); },
+    [](void* w) { return self(w)->openMenu() != nullptr; },
+    [](void* w) { self(w)->dismissMenu(); },
+    [](void* w) { return self(w)->menusOpened(); },
+    [](void* w) { return self(w)->fileDialogsOpened(); },
 };
-
-std::unique_ptr<CNativeWindow> createNativeWindow(void*) {
-  return std::unique_ptr<CNativeWindow>(new CHeadlessWindow());
-}
 
 }  // namespace gui

@@ -36,6 +36,10 @@ class CHeadlessMenu : public CNativeMenu {
   std::vector<CItem> mItems;
 };
 
+// The back buffer of a headless window: natively a cairo image (CCairoSurface); a program
+// that runs the headless window elsewhere (the core tests on Windows) brings its own.
+std::unique_ptr<CSurface> createHeadlessSurface();
+
 class CHeadlessWindow : public CNativeWindow {
  public:
   CHeadlessWindow();
@@ -47,7 +51,7 @@ class CHeadlessWindow : public CNativeWindow {
               CWindowEvents* events) override;
   void destroy() override;
   void* handle() const override { return mCreated ? const_cast<CHeadlessWindow*>(this) : nullptr; }
-  CSurface* surface() override { return mCreated ? &mSurface : nullptr; }
+  CSurface* surface() override { return mCreated ? mSurface.get() : nullptr; }
   void startTimer(unsigned periodMs) override;
   void stopTimer() override { mTimerRunning = false; }
   void present() override;
@@ -84,6 +88,7 @@ class CHeadlessWindow : public CNativeWindow {
   CNativeMenu* openMenu() const { return mOpenMenu; }
   std::int32_t menuX() const { return mMenuX; }
   std::int32_t menuY() const { return mMenuY; }
+  int menusOpened() const { return mMenusOpened; }
   // Delivers a choice of (menu, position) and closes the open menu.
   void chooseMenu(CNativeMenu* menu, int position);
   // Finds the item by its text in the open menu and its submenus; false when not found.
@@ -117,7 +122,8 @@ class CHeadlessWindow : public CNativeWindow {
   bool mouseCaptured() const { return mMouseCaptured; }
   bool focused() const { return mFocused; }
   bool isCreated() const { return mCreated; }
-  CCairoSurface& cairoSurface() { return mSurface; }
+  // Natively the back buffer is a cairo surface.
+  CCairoSurface& cairoSurface() { return *static_cast<CCairoSurface*>(mSurface.get()); }
 
   // Test seam: the next create fails, as a system that refuses a window does.
   void failNextCreate() { mFailCreate = true; }
@@ -129,7 +135,7 @@ class CHeadlessWindow : public CNativeWindow {
 
   CWindowEvents* mEvents = nullptr;
   CHeadlessHost* mHost = nullptr;
-  CCairoSurface mSurface;
+  std::unique_ptr<CSurface> mSurface;
   std::vector<std::uint8_t> mScreen;
   std::int32_t mWidth = 0;
   std::int32_t mHeight = 0;
@@ -145,6 +151,7 @@ class CHeadlessWindow : public CNativeWindow {
   int mModifiers = 0;
   int mPresents = 0;
   CNativeMenu* mOpenMenu = nullptr;
+  int mMenusOpened = 0;
   std::int32_t mMenuX = 0;
   std::int32_t mMenuY = 0;
   CNativeEditBox* mEditBox = nullptr;

@@ -155,10 +155,11 @@ class CPlugin {
   std::vector<std::uint8_t> getChunk(bool preset = false);
   vst::intptr setChunk(const std::vector<std::uint8_t>& data, bool preset = false);
 
-  // Windows only: opens the editor into a host window of the size it asks for (before or after
-  // effEditOpen, or with audioMasterSizeWindow; 320 x 240 when it never says), gives it idle
-  // time and window messages for settleMs, and saves the window's pixels as a PNG. False where
-  // there is no editor or no window system.
+  // Opens the editor into a host window of the size it asks for (before or after effEditOpen,
+  // or with audioMasterSizeWindow; 320 x 240 when it never says), gives it idle time and window
+  // messages for settleMs, and saves the window's pixels as a PNG. Natively the editor opens on
+  // its headless window (see CEditorHost) and is captured after two ticks. False where there is
+  // no editor, or none that opens here.
   bool captureEditor(const std::string& pngPath, int settleMs = 300);
 
  private:

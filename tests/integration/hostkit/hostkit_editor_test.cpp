@@ -1,7 +1,6 @@
 // Editor capture: the kit opens an editor in a window of the size it asks for and saves what
 // it painted. Windows only; elsewhere the capture answers false.
 #include <gtest/gtest.h>
-
 #include <png.h>
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 namespace {
 
 using kittest::loadFixture;
-
-#if defined(_WIN32)
 
 struct Image {
   int width = 0;
@@ -38,6 +35,8 @@ bool readPng(const std::string& path, Image* image) {
                        static_cast<unsigned>(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
   return ok;
 }
+
+#if defined(_WIN32)
 
 struct CaptureCase {
   const char* library;
@@ -106,6 +105,92 @@ TEST(HostkitEditor, ThereIsNoCaptureWithoutAWindowSystem) {
   auto plugin = loadFixture("fx_editor");
   ASSERT_TRUE(plugin);
   EXPECT_FALSE(plugin->captureEditor(kittest::tempPath("native.png")));
+}
+#endif
+
+#if !defined(_WIN32)
+// Natively the deliverables' editors open on their headless window, driven tick by tick.
+std::unique_ptr<hostkit::CPlugin> loadControl() {
+  std::string error;
+  auto plugin = hostkit::load(hostkit::libraryPath("LumoControl"), &error);
+  EXPECT_TRUE(plugin) << error;
+  if (plugin) plugin->start();
+  return plugin;
+}
+
+std::vector<std::uint8_t> shown(hostkit::CEditorHost& editor) {
+  std::vector<std::uint8_t> rgba;
+  int width = 0, height = 0;
+  EXPECT_TRUE(editor.capture(&rgba, &width, &height));
+  EXPECT_EQ(rgba.size(), static_cast<std::size_t>(width) * height * 4);
+  return rgba;
+}
+
+TEST(HostkitEditorHeadless, TabsClickedAtToolkitPositionsChangePagesAndTheWindowSize) {
+  auto plugin = loadControl();
+  ASSERT_TRUE(plugin);
+  std::string error;
+  auto editor = hostkit::CEditorHost::open(*plugin, &error);
+  ASSERT_TRUE(editor) << error;
+  ASSERT_EQ(editor->width(), 868);
+  ASSERT_EQ(editor->height(), 596);
+  // Presses closer than 55 ms to the opening or to each other are ignored: ticks of 40 ms run
+  // between them.
+  editor->runTicks(2);
+  const std::vector<std::uint8_t> main = shown(*editor);
+  // The Knobs tab: toolkit (138..206, 576..595) on the Main page.
+  editor->click(170, editor->clientRow(585));
+  editor->runTicks(2);
+  EXPECT_EQ(editor->width(), 409);
+  EXPECT_EQ(editor->height(), 340);
+  EXPECT_EQ(plugin->record().sizeWindow, (std::vector<std::pair<int, int>>{{409, 340}}));
+  // The Main tab on the Knobs page: toolkit (0..68, 320..339), client row 340 - 1 - 330.
+  editor->click(30, 9);
+  editor->runTicks(2);
+  ASSERT_EQ(editor->width(), 868);
+  EXPECT_EQ(shown(*editor), main) << "the Main page again, pixel for pixel";
+
+  // What capturePng writes is what the window shows.
+  const std::string png = kittest::tempPath("control_main.png");
+  ASSERT_TRUE(editor->capturePng(png));
+  Image image;
+  ASSERT_TRUE(readPng(png, &image));
+  ASSERT_EQ(image.width, 868);
+  ASSERT_EQ(image.height, 596);
+  int wrong = 0;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const unsigned rgb = static_cast<unsigned>(main[4 * i]) << 16 |
+                         static_cast<unsigned>(main[4 * i + 1]) << 8 | main[4 * i + 2];
+    if (image.pixels[i] != rgb) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  std::remove(png.c_str());
+}
+
+TEST(HostkitEditorHeadless, MenuAndFileDialogAreAnsweredAsAsked) {
+  auto plugin = loadControl();
+  ASSERT_TRUE(plugin);
+  auto editor = hostkit::CEditorHost::open(*plugin, nullptr);
+  ASSERT_TRUE(editor);
+  editor->runTicks(2);
+  const std::vector<std::uint8_t> before = shown(*editor);
+  // Row 1's plug-in menu: toolkit (76..275, 501..515).
+  const int x = 150, row = editor->clientRow(508);
+  // A text no item has closes the menu without a choice.
+  editor->answerMenu("no such item");
+  editor->click(x, row);
+  editor->runTicks(2);
+  EXPECT_EQ(editor->menusOpened(), 1);
+  EXPECT_EQ(editor->fileDialogsOpened(), 0);
+  EXPECT_EQ(shown(*editor), before);
+  // "open..." runs the file dialog, which answers with a plug-in: the row loads it.
+  editor->answerMenu("open...");
+  editor->answerFileDialog(hostkit::libraryPath("fx_gain").c_str());
+  editor->click(x, row);
+  editor->runTicks(2);
+  EXPECT_EQ(editor->menusOpened(), 2);
+  EXPECT_EQ(editor->fileDialogsOpened(), 1);
+  EXPECT_NE(shown(*editor), before);
 }
 #endif
 

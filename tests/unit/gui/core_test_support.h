@@ -2,6 +2,7 @@
 // the window and its panel tell it.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -17,12 +18,24 @@
 
 namespace guitest {
 
+// Sets an environment variable, or removes it when value is null.
+inline void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
+
 class CTestEditor : public gui::CGUIEditor {
  public:
   // module: where the skins are found (a deliverable's resource table).
   CTestEditor(int width = 868, int height = 596, void* module = nullptr)
       : CGUIEditor(nullptr, nullptr, module, width, height) {
-    setenv(gui::kHeadlessEditorVariable, "1", 1);
+    setVariable(gui::kHeadlessEditorVariable, "1");
     setRepaintPeriod(40.0f);
   }
   ~CTestEditor() override { close(); }
@@ -35,9 +48,33 @@ class CTestEditor : public gui::CGUIEditor {
   }
   // A tick as the timer gives it.
   void tick() { native().tick(); }
+  // The pixel at a device position as 0xRRGGBB, read back from the surface the way a capture
+  // reads it.
+  std::uint32_t pixel(int x, int row) {
+    if (!mPixelsValid) {
+      getWindow()->getNative()->surface()->readPixels(&mPixels);
+      mPixelsValid = true;
+    }
+    const int width = getWindow()->getNative()->surface()->width();
+    const std::size_t i = (static_cast<std::size_t>(row) * width + x) * 4;
+    return static_cast<std::uint32_t>(mPixels[i]) << 16 |
+           static_cast<std::uint32_t>(mPixels[i + 1]) << 8 | mPixels[i + 2];
+  }
+  // Drawing happened since the last pixel read.
+  void drew() { mPixelsValid = false; }
 
   std::function<void(CTestEditor&)> build;
   gui::CHeadlessHost host;
+
+ protected:
+  // The headless window on every system (on Windows over the GDI back buffer).
+  std::unique_ptr<gui::CNativeWindow> createBackEndWindow() override {
+    return std::unique_ptr<gui::CNativeWindow>(new gui::CHeadlessWindow());
+  }
+
+ private:
+  std::vector<std::uint8_t> mPixels;
+  bool mPixelsValid = false;
 };
 
 // Records every call, in order, as short words ("down 1 5 6", "up ...", "lost", "draw", "area").

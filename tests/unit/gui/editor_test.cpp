@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core_test_support.h"
 #include "framework/plugin_vst.h"
 #include "gui/gui_editor.h"
 #include "gui/gui_window.h"
 #include "gui/headless_host.h"
+#include "gui/native_window_headless.h"
 #include "tests/unit/framework/support.h"
 
 namespace {
@@ -29,6 +31,9 @@ class CStandInEditor : public gui::CGUIEditor {
 
  protected:
   void resizeHostWindows(int, int) override { ++handResizes; }
+  std::unique_ptr<gui::CNativeWindow> createBackEndWindow() override {
+    return std::unique_ptr<gui::CNativeWindow>(new gui::CHeadlessWindow());
+  }
 };
 
 int CStandInEditor::sDestroyedAtClosing = -1;
@@ -49,7 +54,7 @@ class EditorTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    setenv(gui::kHeadlessEditorVariable, "1", 1);
+    guitest::setVariable(gui::kHeadlessEditorVariable, "1");
     fwtest::host().reset();
     sHintWidth = sHintHeight = -1;
     framework::PluginIdentity id = fwtest::testIdentity();

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "core_test_support.h"
 #include "gui/skin_decode.h"
 #include "platform/resource.h"
@@ -22,7 +20,9 @@ constexpr int kHeight = 596;
 class SkinImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef _WIN32
     ASSERT_NE(module, nullptr);
+#endif
     ASSERT_TRUE(editor.openHere());
     canvas = editor.getCanvas();
     clear();
@@ -30,13 +30,10 @@ class SkinImageTest : public ::testing::Test {
   void clear() {
     gui::CPaint black(canvas, 0, 0, 0, 1, gui::CPaint::kFill);
     canvas->fillRect({0, 0, kWidth, kHeight}, black);
+    editor.drew();
   }
-  // The back buffer's word at a device position, as 0xRRGGBB.
   std::uint32_t at(int x, int row) {
-    auto& s = editor.native().cairoSurface();
-    std::uint32_t word;
-    std::memcpy(&word, s.data() + row * s.stride() + x * 4, 4);
-    return word & 0xFFFFFFu;
+    return editor.pixel(x, row);
   }
   // The decoded picture's pixel at (x, row from the top), premultiplied, as 0xRRGGBB: what it
   // shows over black.
@@ -63,7 +60,12 @@ class SkinImageTest : public ::testing::Test {
     return wrong;
   }
 
+  // The Control's skins: natively its table, on Windows the test program's own resources.
+#ifdef _WIN32
+  static inline void* module = nullptr;
+#else
   static inline void* module = platform::resourceModule("LumoControl");
+#endif
   guitest::CTestEditor editor{kWidth, kHeight, module};
   gui::CCanvas* canvas = nullptr;
 };
@@ -85,6 +87,7 @@ TEST_F(SkinImageTest, EachHalfOfATwoStatePictureDrawsAtItsPoint) {
     clear();
     // Bottom-left corner at toolkit (100, 50): device rows 596 - 50 - 16 = 530 to 545.
     image.drawPart(canvas, {100, 50}, CRect{0, c.sourceY, 16, 16});
+    editor.drew();
     EXPECT_EQ(differences(pixels, 100, 530, c.firstRow, 16), 0);
     // Nothing beyond the part's own box.
     EXPECT_EQ(at(100, 529), 0u);
@@ -104,6 +107,7 @@ TEST_F(SkinImageTest, FrameOfTheKnobStripIsCountedFromTheTop) {
     SCOPED_TRACE(frame);
     clear();
     strip.drawPart(canvas, {300, 200}, CRect{0, 3400 - 25 * (frame + 1), 26, 25});
+    editor.drew();
     EXPECT_EQ(differences(pixels, 300, kHeight - 200 - 25, 25 * frame, 25), 0);
   }
 }
@@ -118,6 +122,7 @@ TEST_F(SkinImageTest, MissingResourceIsEmptyAndDrawsNothing) {
     EXPECT_EQ(image.getHeight(), 0);
     image.draw(canvas, {0, 0});
     image.drawPart(canvas, {0, 0}, CRect{0, 0, 100, 100});
+    editor.drew();
     for (int row : {0, 300, 595})
       for (int x : {0, 50, 867}) EXPECT_EQ(at(x, row), 0u);
   }

@@ -143,10 +143,10 @@ TEST_F(WindowTest, BackBufferGrowsToTheNewSizeBeforeTheNextTickDraws) {
   window->setSize(409, 340);
   editor.tick();
   window->setSize(1000, 700);
-  EXPECT_LT(editor.native().cairoSurface().width(), 1000);
+  EXPECT_LT(editor.native().surface()->width(), 1000);
   editor.tick();
-  EXPECT_GE(editor.native().cairoSurface().width(), 1000);
-  EXPECT_GE(editor.native().cairoSurface().height(), 700);
+  EXPECT_GE(editor.native().surface()->width(), 1000);
+  EXPECT_GE(editor.native().surface()->height(), 700);
   EXPECT_EQ(editor.native().screen().size(), 1000u * 700u * 4u);
 }
 
@@ -179,11 +179,11 @@ TEST(WindowCreation, HeadlessWindowOpensOnlyForATaggedHostThatOptedIn) {
   gui::CHeadlessHost wrongTag;
   wrongTag.tag = 0x1234;
   EXPECT_FALSE(editor.open(&wrongTag, -1, -1));
-  unsetenv(gui::kHeadlessEditorVariable);
+  guitest::setVariable(gui::kHeadlessEditorVariable, nullptr);
   // An X11 window id is a number, never an address: without the variable it is not read.
   EXPECT_FALSE(editor.open(reinterpret_cast<void*>(std::uintptr_t{0x3a00007}), -1, -1));
   EXPECT_FALSE(editor.openHere());
-  setenv(gui::kHeadlessEditorVariable, "1", 1);
+  guitest::setVariable(gui::kHeadlessEditorVariable, "1");
   EXPECT_TRUE(editor.openHere());
   EXPECT_NE(editor.host.ops, nullptr);
   editor.close();
