@@ -10,9 +10,11 @@
 
 #include "gui/edit_label.h"
 #include "gui/file_button.h"
+#include "gui/filmstrip_knob.h"
 #include "gui/gui_window.h"
 #include "gui/menu_button.h"
 #include "gui/panel.h"
+#include "gui/skin_image.h"
 #include "gui/toggle_button.h"
 #include "tests/unit/gui/widget_support.h"
 #include "tests/unit/gui/win32_test_host.h"
@@ -25,12 +27,29 @@ using guitest::pump;
 using guitest::waitFor;
 
 constexpr int kWidth = 200, kHeight = 100;
-enum : int { kMenuTag = 3, kEditTag = 4, kFileTag = 5 };
+enum : int { kMenuTag = 3, kEditTag = 4, kFileTag = 5, kToggleTag = 6, kKnobTag = 7 };
 
 // Client positions (rows from the top) inside each widget.
-constexpr POINT kOnMenu{20, 20};   // toolkit (10, 70, 60 x 16)
-constexpr POINT kOnLabel{20, 50};  // toolkit (10, 40, 60 x 16)
-constexpr POINT kOnFile{20, 80};   // toolkit (10, 10, 60 x 16)
+constexpr POINT kOnMenu{20, 20};     // toolkit (10, 70, 60 x 16)
+constexpr POINT kOnLabel{20, 50};    // toolkit (10, 40, 60 x 16)
+constexpr POINT kOnFile{20, 80};     // toolkit (10, 10, 60 x 16)
+constexpr POINT kOnToggle{122, 25};  // toolkit (120, 70, 8 x 8)
+constexpr POINT kOnKnob{151, 78};    // toolkit (150, 20, 4 x 2)
+
+// A two-state skin of 8 x 16, off (upper half) blue, on (lower half) green; and a knob strip of
+// 136 frames of 4 x 2, the first at the top, frame i red 4 x (i mod 64) and green 100 x (i / 64).
+const std::vector<std::uint8_t>& toggleSkin() {
+  static const auto png =
+      gui_test::makePng(8, 16, [](int, int row) { return row < 8 ? 0x0000ffffu : 0x00ff00ffu; });
+  return png;
+}
+const std::vector<std::uint8_t>& knobStrip() {
+  static const auto png = gui_test::makePng(4, 272, [](int, int row) {
+    const std::uint32_t frame = static_cast<std::uint32_t>(row / 2);
+    return (frame % 64 * 4) << 24 | (frame / 64 * 100) << 16 | 0xffu;
+  });
+  return png;
+}
 
 struct Chosen {
   int calls = 0;
@@ -63,6 +82,16 @@ class WidgetEditor : public ::testing::Test {
       file->addFilter("*.dll", "VST Plugins (*.dll)");
       file->setChosenHandler(onChosen);
       panel->add(file);
+      auto* twoStates =
+          new gui::CSkinImage(e.getCanvas(), toggleSkin().data(), toggleSkin().size());
+      e.getWindow()->addImage(twoStates);
+      toggle = new gui::CToggleButton(&e, kToggleTag, 120, 70, twoStates);
+      panel->add(toggle);
+      auto* strip = new gui::CSkinImage(e.getCanvas(), knobStrip().data(), knobStrip().size());
+      e.getWindow()->addImage(strip);
+      knob = new gui::CFilmstripKnob(&e, kKnobTag, 150, 20, 136, strip);
+      knob->setFramesTopDown(true);
+      panel->add(knob);
     };
   }
   void TearDown() override { editor.close(); }
@@ -89,6 +118,8 @@ class WidgetEditor : public ::testing::Test {
   gui::CMenuButton* menu = nullptr;
   gui::CEditLabel* label = nullptr;
   gui::CFileButton* file = nullptr;
+  gui::CToggleButton* toggle = nullptr;
+  gui::CFilmstripKnob* knob = nullptr;
 };
 
 TEST_F(WidgetEditor, OpensAndClosesAHundredTimesWithoutLeakingAClassAGdiObjectOrATimer) {
@@ -167,6 +198,35 @@ TEST_F(WidgetEditor, TheFileButtonHandsOnThePathChosenInTheDialog) {
   click(kOnFile);
   ASSERT_TRUE(waitFor([&] { return sChosen.calls > 0; }, 5000));
   EXPECT_EQ(sChosen.path, path);
+}
+
+TEST_F(WidgetEditor, SkinsDrawnThroughTheWindowFollowAClickAndADrag) {
+  open();
+  auto shown = [this](POINT at) {
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, at.x, at.y);
+    ReleaseDC(window, dc);
+    return c;
+  };
+  // Opaque 255 is stored premultiplied as 254.
+  EXPECT_EQ(shown(kOnToggle), RGB(0, 0, 254));
+  click(kOnToggle);
+  EXPECT_EQ(shown(kOnToggle), RGB(0, 254, 0));
+
+  const auto frameShown = [&] {
+    const COLORREF p = shown(kOnKnob);
+    return static_cast<int>((GetRValue(p) + 1) / 4 + (GetGValue(p) + 2) / 100 * 64);
+  };
+  EXPECT_EQ(frameShown(), 0);
+  pump(60);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kOnKnob.x, kOnKnob.y));
+  PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(kOnKnob.x + 135, kOnKnob.y));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(kOnKnob.x + 135, kOnKnob.y));
+  pump(60);
+  EXPECT_FLOAT_EQ(knob->getValue(), 0.5f);
+  EXPECT_EQ(frameShown(), 67);
+  ASSERT_FALSE(editor.reports.empty());
+  EXPECT_EQ(editor.reports.back(), (Report{kKnobTag, 0.5f}));
 }
 
 // Closing the editor from inside the modal loop of each system window, as a host may do: the
