@@ -81,7 +81,9 @@ ClientStatus queryStatus(CPluginClient& client) {
   const CHubBinding& hub = registry.hub();
   const CNumberingBlock& numbering = registry.numbering();
 
-  // Flag and owner together: a Control relinking this number changes both under this lock.
+  // Read as the link check reads them: the flag under the number's lock, then the owner, which a
+  // linking Control writes before it raises the flag. A read that meets a relink in between is
+  // put right on the next tick.
   hub.lockClient(s.number);
   const bool linked = hub.clientLinked(s.number);
   const int owner = hub.clientOwner(s.number);
