@@ -166,6 +166,27 @@ TEST_F(ClientEditor, RestoredNumberFourShowsAsFive) {
   }
 }
 
+// b restores the number a carries: the two swap, and the row that linked that number now
+// reaches b. Both windows show it, a's through the renumber message b sent.
+TEST_F(ClientEditor, SwappedNumbersAndTheRowThatFollowsShowInBothWindows) {
+  CEditedClient a, b;
+  ASSERT_EQ(a.client->getNumber(), 0);
+  ASSERT_EQ(b.client->getNumber(), 1);
+  auto control = std::make_unique<CTestControl>();
+  control->rowNames[4] = "ZamComp";
+  control->setParameter(CTestControl::kClientBase + 4, 1.0f, 0, false, false);
+  ASSERT_TRUE(a.open());
+  ASSERT_TRUE(b.open());
+  EXPECT_EQ(a.status(), "Linked to LumoControl 1, row 5: ZamComp");
+  EXPECT_EQ(b.status(), "Not linked: choose 2 in a LumoControl row's Client menu");
+
+  ASSERT_EQ(b.restore(clienttest::clientChunk(0)), 1);
+  EXPECT_EQ(a.text(CClientEditor::kNumberLine), "Number of this Instance: 2");
+  EXPECT_EQ(b.text(CClientEditor::kNumberLine), "Number of this Instance: 1");
+  EXPECT_EQ(a.status(), "Not linked: choose 2 in a LumoControl row's Client menu");
+  EXPECT_EQ(b.status(), "Linked to LumoControl 1, row 5: ZamComp");
+}
+
 TEST_F(ClientEditor, BlockedClientShowsTheMaximumInstancesMessageAndGivesNoChunk) {
   hub.setClientCount(128);  // the hub is full
   {
