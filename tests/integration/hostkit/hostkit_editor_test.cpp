@@ -192,6 +192,45 @@ TEST(HostkitEditorHeadless, MenuAndFileDialogAreAnsweredAsAsked) {
   EXPECT_EQ(editor->fileDialogsOpened(), 1);
   EXPECT_NE(shown(*editor), before);
 }
+
+TEST(HostkitEditorHeadless, DragAndTypedTextReachTheControl) {
+  auto plugin = loadControl();
+  ASSERT_TRUE(plugin);
+  auto editor = hostkit::CEditorHost::open(*plugin, nullptr);
+  ASSERT_TRUE(editor);
+  editor->runTicks(2);
+  // Row 1, slot 1's fader: toolkit (308..372, 496..506), its handle at the left end. A drag to
+  // the right reports the slot's new value to the host as automation.
+  const int row = editor->clientRow(501);
+  editor->mouseDown(312, row);
+  editor->mouseMove(340, row);
+  editor->mouseMove(360, row);
+  editor->mouseUp(360, row);
+  editor->runTicks(2);
+  const auto automation = plugin->record().automationSnapshot();
+  ASSERT_FALSE(automation.empty());
+  EXPECT_GT(automation.back().value, 0.0f);
+
+  // Row 1's MIDI channel entry: toolkit (208..226, 535..549). Escape leaves it as it was,
+  // Enter takes the text.
+  const int channelRow = editor->clientRow(542);
+  editor->runTicks(1);
+  const std::vector<std::uint8_t> before = shown(*editor);
+  struct Case {
+    const char* text;
+    bool enter;
+    bool changes;
+  } cases[] = {{"7", false, false}, {"5", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor->click(217, channelRow);
+    editor->runTicks(2);
+    ASSERT_TRUE(editor->typeText(c.text, c.enter));
+    EXPECT_FALSE(editor->typeText("9", true)) << "the box closed";
+    editor->runTicks(2);
+    EXPECT_EQ(shown(*editor) != before, c.changes);
+  }
+}
 #endif
 
 }  // namespace
