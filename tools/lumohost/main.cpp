@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/hostkit/hostkit.h"
+#include "tools/lumohost/editor_pages.h"
 #include "tools/lumohost/render.h"
 #include "tools/lumohost/session.h"
 #include "tools/lumohost/shared_session.h"
@@ -20,6 +21,8 @@ const char kUsage[] =
     "                [--program N] [--format float|pcm16|pcm24]\n"
     "       lumohost info PLUGIN\n"
     "       lumohost capture PLUGIN OUT.png\n"
+    "       lumohost capture --all DIR   every page of the Control's editor (rows loaded and\n"
+    "                linked), a 17th Control's page and the Client's editor, as PNGs in DIR\n"
     "       lumohost shared [--restore] [--out DIR] [--plugin PLUGIN] [--in WAV]... [--seconds S]\n"
     "                one Control and two Clients: row 1 (the plug-in given, else fx_gain) on\n"
     "                track 1, row 2 (fx_delay) on track 2; saved to DIR, or played from there\n"
@@ -134,6 +137,14 @@ int capture(const std::string& name, const std::string& png) {
   return 0;
 }
 
+int captureAll(const std::string& folder) {
+  std::vector<std::string> written;
+  std::string error;
+  const bool done = lumohost::captureEditorPages(folder, &written, &error);
+  for (const std::string& file : written) std::printf("wrote %s\n", file.c_str());
+  return done ? 0 : failed(error);
+}
+
 int shared(const std::vector<std::string>& args) {
   lumohost::SharedSessionOptions options;
   options.folder = ".";
@@ -206,6 +217,7 @@ int main(int argc, char** argv) {
   if (verb == "render" && args.size() == 1) return render(args[0]);
   if (verb == "process") return process(args);
   if (verb == "info" && args.size() == 1) return info(args[0]);
+  if (verb == "capture" && args.size() == 2 && args[0] == "--all") return captureAll(args[1]);
   if (verb == "capture" && args.size() == 2) return capture(args[0], args[1]);
   if (verb == "shared") return shared(args);
   if (verb == "many" && args.size() == 2) return many(args[0], std::atoi(args[1].c_str()));
