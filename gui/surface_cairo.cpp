@@ -1,6 +1,7 @@
 #include "gui/surface_cairo.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,17 @@
 namespace gui {
 
 namespace {
+
+// cairo and the libraries under it (pixman, fontconfig, freetype) set up tables in their
+// constructors that they give back only when the process ends. Unloaded together with this
+// module, as a host unloads a plug-in it closed or only scanned, they would leave those tables
+// behind on every load; so they stay loaded for the life of the process.
+[[maybe_unused]] const bool kCairoKept = [] {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&cairo_image_surface_create), &info) || !info.dli_fname)
+    return false;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}();
 
 class CCairoImage : public CSurfaceImage {
  public:
