@@ -29,7 +29,8 @@ elseif(LUMO_SANITIZER STREQUAL "fuzzer")
   add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(LUMO_SANITIZER STREQUAL "realtime")
-  add_compile_options(-fsanitize=realtime)
+  # A LUMO_REALTIME function that calls one not marked so does not build.
+  add_compile_options(-fsanitize=realtime -Werror=function-effects)
   add_link_options(-fsanitize=realtime)
 endif()
 

@@ -13,6 +13,7 @@
 
 #include "control/plugin.h"
 #include "framework/pass_through.h"
+#include "vst/realtime_unchecked.h"
 
 #if defined(__has_feature)
 #if __has_feature(realtime_sanitizer)
@@ -27,18 +28,22 @@ namespace {
 
 // Blocks longer than the working buffers are the one case in which the audio path allocates:
 // temporary buffers for that call only.
-float* allocateLongBlock(std::size_t floats) {
+float* allocateLongBlock(std::size_t floats) LUMO_REALTIME {
+  LUMO_UNCHECKED_BEGIN
 #ifdef LUMO_CONTROL_RTSAN
   __rtsan::ScopedDisabler allowed;
 #endif
   return new (std::nothrow) float[floats];
+  LUMO_UNCHECKED_END
 }
 
-void freeLongBlock(float* block) {
+void freeLongBlock(float* block) LUMO_REALTIME {
+  LUMO_UNCHECKED_BEGIN
 #ifdef LUMO_CONTROL_RTSAN
   __rtsan::ScopedDisabler allowed;
 #endif
   delete[] block;
+  LUMO_UNCHECKED_END
 }
 
 // Whether any of the first `channels` buffers of a is also one of b's (or a holds one twice).

@@ -87,7 +87,7 @@ void CPlugin::applyMidiChannel(int r) {
 void CPlugin::midiMoved(int index, float value) LUMO_REALTIME {
   if (index < 0 || index >= kHostParams) return;
   if (mParameterLock.load(std::memory_order_acquire)) return;
-  CPluginBase::setParameter(index, value, 0, false, false);
+  storeParameter(index, value, 0, false);
   if (isBypassIndex(index)) {
     setBypassSwitch(index, value);
   } else {
@@ -97,12 +97,20 @@ void CPlugin::midiMoved(int index, float value) LUMO_REALTIME {
 }
 
 void CPlugin::midiLearned(int target, int channel, int controller) LUMO_REALTIME {
+  // The map's entry holds the channel and controller already: the settings and the editor
+  // follow it.
   if (target >= 0 && target < kSlots) {
-    setParameter(SlotMidiChannel(target), static_cast<float>(channel), 0, false, false);
-    setParameter(SlotMidiCC(target), static_cast<float>(controller), 0, false, false);
+    SlotState& slot = mRows[target / kSlotsPerRow].slots[target % kSlotsPerRow];
+    slot.midiChannel.set(channel);
+    slot.midiCC.set(controller);
+    showFromAudio(SlotMidiChannel(target), static_cast<float>(channel));
+    showFromAudio(SlotMidiCC(target), static_cast<float>(controller));
   } else if (target >= kSlots && target < kSlots + kRows) {
-    setParameter(BypassMidiChannel(target - kSlots), static_cast<float>(channel), 0, false, false);
-    setParameter(BypassMidiCC(target - kSlots), static_cast<float>(controller), 0, false, false);
+    Row& rw = mRows[target - kSlots];
+    rw.bypassMidiChannel.set(channel);
+    rw.bypassMidiCC.set(controller);
+    showFromAudio(BypassMidiChannel(target - kSlots), static_cast<float>(channel));
+    showFromAudio(BypassMidiCC(target - kSlots), static_cast<float>(controller));
   }
 }
 

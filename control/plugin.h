@@ -123,7 +123,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void editorStateChanged(int row, int open) override;
   // Whatever thread the hosted plug-in reports from: every slot of the row that follows the
   // parameter takes the value, and the host is told.
-  void hostedParameterChanged(int row, int parameter, float value) override;
+  void hostedParameterChanged(int row, int parameter, float value) LUMO_REALTIME override;
   // A Client's audio thread: the Client's MIDI, for its row when the row takes the Client's
   // MIDI (RowMidiSource 2). It reaches the plug-in right before the row's next block.
   void queueClientMidi(int clientNumber, const MidiEventRecord* records, int count) LUMO_REALTIME;
@@ -251,15 +251,22 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void resetSlots(Row& rw);
 
   // ---- slots.cpp
-  void setBypassSwitch(int r, float value);
+  void setBypassSwitch(int r, float value) LUMO_REALTIME;
   void assignSlot(int k, float value);
   // Moves slot k's parameter; every slot on it follows, and the host hears of each except
   // the row's slot number unreported (-1 none).
-  void moveSlot(int k, float value, int unreported);
+  void moveSlot(int k, float value, int unreported) LUMO_REALTIME;
   // Every slot of row that follows parameter takes value; the host hears of each except
   // movedSlot (-1 none), the one the host moved itself, and with onlyChanged of none whose
   // value is already value.
-  void followHostedParameter(int row, int parameter, float value, int movedSlot, bool onlyChanged);
+  void followHostedParameter(int row, int parameter, float value, int movedSlot,
+                             bool onlyChanged) LUMO_REALTIME;
+  // showParameter from the audio path. showParameter is overridden (by tests) and ends in the
+  // editor's notice, which by its contract never blocks (framework/parameter_notice.h); the
+  // compiler cannot follow that, RealtimeSanitizer checks it at run time.
+  void showFromAudio(int index, float value) LUMO_REALTIME;
+  // A host parameter takes value without the engine acting on it, and the host is told.
+  void reportHostParameter(int index, float value) LUMO_REALTIME;
 
   // ---- midi.cpp
   // The MIDI map's target (the Control's audio thread): a mapped slot or switch moved; an

@@ -7,6 +7,7 @@
 #include "control/engine_util.h"
 #include "control/plugin.h"
 #include "framework/plugin_vst.h"
+#include "vst/realtime_unchecked.h"
 
 using namespace control;
 
@@ -31,9 +32,21 @@ void CPlugin::setParameterValue(int index, float value, int mode, bool raw, bool
   if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
 }
 
-void CPlugin::setBypassSwitch(int r, float value) {
+void CPlugin::reportHostParameter(int index, float value) LUMO_REALTIME {
+  if (index < 0 || index >= kHostParams) return;
+  storeParameter(index, value, 0, false);
+  if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
+}
+
+void CPlugin::setBypassSwitch(int r, float value) LUMO_REALTIME {
   mRows[r].bypassed.set(value > 0.5f ? 1 : 0);  // exactly 0.5 is off
-  showParameter(Bypass(r), value);
+  showFromAudio(Bypass(r), value);
+}
+
+void CPlugin::showFromAudio(int index, float value) LUMO_REALTIME {
+  LUMO_UNCHECKED_BEGIN  // overridable; the editor's notice behind it never blocks
+  showParameter(index, value);
+  LUMO_UNCHECKED_END
 }
 
 void CPlugin::assignSlot(int k, float value) {
@@ -60,7 +73,7 @@ void CPlugin::assignSlot(int k, float value) {
   showParameter(SlotParam(k), current);
 }
 
-void CPlugin::moveSlot(int k, float value, int unreported) {
+void CPlugin::moveSlot(int k, float value, int unreported) LUMO_REALTIME {
   const int r = k / kSlotsPerRow;
   Row& rw = mRows[r];
   const SlotState& slot = rw.slots[k % kSlotsPerRow];
@@ -75,12 +88,12 @@ void CPlugin::moveSlot(int k, float value, int unreported) {
   followHostedParameter(r, param, value, unreported, false);
 }
 
-void CPlugin::hostedParameterChanged(int row, int parameter, float value) {
+void CPlugin::hostedParameterChanged(int row, int parameter, float value) LUMO_REALTIME {
   followHostedParameter(row, parameter, value, -1, true);
 }
 
 void CPlugin::followHostedParameter(int row, int parameter, float value, int movedSlot,
-                                    bool onlyChanged) {
+                                    bool onlyChanged) LUMO_REALTIME {
   if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams) return;
   Row& rw = mRows[row];
   for (int s = kSlotsPerRow - 1; s >= 0; --s) {
@@ -91,9 +104,10 @@ void CPlugin::followHostedParameter(int row, int parameter, float value, int mov
     // The slot the host moved is not reported back to it as automation; nor, for a change the
     // plug-in reports, a slot that already holds the value (a plug-in echoing the host's move
     // from inside its own setParameter).
-    const bool report = s != movedSlot && !(onlyChanged && getParameter(index, false) == value);
-    if (report) setParameterValue(index, value, 0, false, false);
-    showParameter(index, value);
+    const bool report =
+        s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
+    if (report) reportHostParameter(index, value);
+    showFromAudio(index, value);
   }
 }
 

@@ -57,7 +57,7 @@ void CParamBase::copyFromTemplate(const CParamBase& t) {
   mTemplateCount = 0;
 }
 
-void CParamBase::setValue(float value, int mode) {
+void CParamBase::setValue(float value, int mode) LUMO_REALTIME {
   if (mode == kHostValue)
     mHostValue = value;
   else if (mode == kPlainValue)

@@ -9,6 +9,8 @@
 // display shows). Set-up failures report and throw (framework/errors.h).
 #pragma once
 
+#include "platform/realtime.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,7 +39,7 @@ class CParamBase {
   void copyFromTemplate(const CParamBase& t);
 
   // Mode 0 writes the host value, mode 1 the plain value; the other one is left as it is.
-  void setValue(float value, int mode);
+  void setValue(float value, int mode) LUMO_REALTIME;
 
   const char* getName() const { return mName ? mName.get() : ""; }
   const char* getLabel() const { return mLabel ? mLabel.get() : ""; }

@@ -51,7 +51,8 @@ int CPluginBase::getParamCount() {
   return mParams ? mParams->getNumIds() : 0;
 }
 
-void CPluginBase::storeParameter(int index, float value, int mode, bool storeInProgram) {
+void CPluginBase::storeParameter(int index, float value, int mode,
+                                 bool storeInProgram) LUMO_REALTIME {
   if (mParameterLock.load(std::memory_order_acquire)) return;
   if (mParams && index >= 0 && index < mParamCount) {
     if (CParamBase* p = mParams->getParam(index)) p->setValue(value, mode);
@@ -65,6 +66,12 @@ void CPluginBase::setParameterValue(int index, float value, int mode, bool, bool
 
 void CPluginBase::setParameter(int index, float value, int mode, bool, bool storeInProgram) {
   storeParameter(index, value, mode, storeInProgram);
+}
+
+float CPluginBase::storedHostValue(int index) const LUMO_REALTIME {
+  if (!mParams || index < 0 || index >= mParamCount) return 0.0f;
+  const CParamBase* p = static_cast<const CParamContainer*>(mParams)->getParam(index);
+  return p ? p->getHostValue() : 0.0f;
 }
 
 float CPluginBase::getParameter(int index, bool plain) {
@@ -125,7 +132,7 @@ bool CPluginBase::isParameterEnabled(int index) {
   return mEnabled[index] != 0;
 }
 
-bool CPluginBase::isParameterAutomatable(int index) {
+bool CPluginBase::isParameterAutomatable(int index) LUMO_REALTIME {
   if (!mAutomatable || index < 0 || index >= mParamCount) return true;
   return mAutomatable[index] != 0;
 }

@@ -77,7 +77,7 @@ class CPluginBase {
   virtual void setParameterFlags(int index, int flags);
   virtual int getParameterFlags(int index);
   virtual bool isParameterEnabled(int index);
-  virtual bool isParameterAutomatable(int index);
+  virtual bool isParameterAutomatable(int index) LUMO_REALTIME;
 
   // ---- editor message hooks (true when no message is given, false otherwise)
   virtual bool editorMessage(void* message);
@@ -164,6 +164,12 @@ class CPluginBase {
   void attachParameters(CParamContainer* params);
   void attachPrograms(CProgramBank* programs);
   void allocateParameterFlags();
+  // Any thread, audio threads included: the value without the plug-in object's reaction
+  // (ignored while a program is applied); storeInProgram keeps it in the current program too.
+  void storeParameter(int index, float value, int mode, bool storeInProgram) LUMO_REALTIME;
+  // Any thread: the stored host value (0 for an index without parameter), as getParameter
+  // answers it before an override's own answers.
+  float storedHostValue(int index) const LUMO_REALTIME;
   // Cleared by every processed block, set by every suspend or resume.
   bool isStateChanged() const { return mStateChanged.load(std::memory_order_relaxed); }
 
@@ -187,7 +193,6 @@ class CPluginBase {
   std::atomic<bool> mParameterLock{false};
 
  private:
-  void storeParameter(int index, float value, int mode, bool storeInProgram);
   // False when a suspend or resume is under way: the block is not processed.
   bool enterProcessing() LUMO_REALTIME;
 

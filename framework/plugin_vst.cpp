@@ -330,6 +330,6 @@ void PluginVST::setParameterFromEditor(int index, float value) {
   mPlugin->setParameter(index, value, 0, false, true);
 }
 
-void PluginVST::notifyHostAutomation(int index, float value) {
+void PluginVST::notifyHostAutomation(int index, float value) LUMO_REALTIME {
   if (getHostCallback()) setParameterAutomated(index, value);
 }

@@ -90,7 +90,8 @@ class PluginVST : public vst::CVstEffect {
   // A user change in the editor: automatable host parameters are reported to the host first;
   // the value then always reaches the plug-in object (engine indices included).
   void setParameterFromEditor(int index, float value);
-  void notifyHostAutomation(int index, float value);
+  // Any thread, audio threads included.
+  void notifyHostAutomation(int index, float value) LUMO_REALTIME;
   CEditorView* getEditorView() const { return mEditorView; }
   CPluginBase* getPlugin() const { return mPlugin; }
 

@@ -99,6 +99,6 @@ void CProgramBank::apply(int index) {
   mCurrent = index;
 }
 
-void CProgramBank::storeValue(int index, float value) {
+void CProgramBank::storeValue(int index, float value) LUMO_REALTIME {
   if (CProgramBase* p = currentProgram()) p->setValue(index, value);
 }

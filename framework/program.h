@@ -2,6 +2,8 @@
 // their real state in chunks (framework/chunk.h).
 #pragma once
 
+#include "platform/realtime.h"
+
 #include <memory>
 
 class CParamContainerBase;
@@ -59,7 +61,7 @@ class CProgramBank {
   virtual void apply(int index);
 
   // Stores value at index in the current program when the program has that many values.
-  void storeValue(int index, float value);
+  void storeValue(int index, float value) LUMO_REALTIME;
 
  protected:
   CParamContainerBase* mContainer;

@@ -2,11 +2,13 @@
 // the one thing it asks of it. hosting/ knows its owner only through this.
 #pragma once
 
+#include "platform/realtime.h"
+
 class CHostedOwner {
  public:
   // Whatever thread the plug-in reports from (its editor, its audio thread, effSetChunk): the
   // plug-in moved one of its own parameters.
-  virtual void hostedParameterChanged(int row, int parameter, float value) = 0;
+  virtual void hostedParameterChanged(int row, int parameter, float value) LUMO_REALTIME = 0;
   // UI thread: the row's editor window opened (1) or closed (0).
   virtual void editorStateChanged(int row, int open) = 0;
   // Any thread: the rate the owner's host runs at, which the hosted plug-in runs at too.

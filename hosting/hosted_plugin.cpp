@@ -11,6 +11,7 @@
 #include "hosting/diagnostics.h"
 #include "hosting/hosted_owner.h"
 #include "platform/library.h"
+#include "vst/realtime_unchecked.h"
 
 namespace {
 
@@ -269,13 +270,15 @@ void CHostedPlugin::SetProgram(std::uint32_t index) {
   Dispatch(vst::effSetProgram, 0, static_cast<vst::intptr>(index));
 }
 
-void CHostedPlugin::SetParameter(std::uint32_t index, float value) {
+void CHostedPlugin::SetParameter(std::uint32_t index, float value) LUMO_REALTIME {
   if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter)
     return;
+  LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
   try {
     mEffect->setParameter(mEffect, static_cast<vst::int32>(index), value);
   } catch (...) {
   }
+  LUMO_UNCHECKED_END
 }
 
 float CHostedPlugin::GetParameter(std::uint32_t index) {

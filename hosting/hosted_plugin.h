@@ -106,7 +106,8 @@ class CHostedPlugin {
   // the program that was current is selected again afterwards.
   virtual void GetProgramNames(HostedProgramNameList* list);
   virtual void SetProgram(std::uint32_t index);
-  virtual void SetParameter(std::uint32_t index, float value);
+  // Any thread (the MIDI map moves parameters from the audio thread).
+  virtual void SetParameter(std::uint32_t index, float value) LUMO_REALTIME;
   virtual float GetParameter(std::uint32_t index);
   // text holds `size` bytes; the plug-in's text is cut to fit and terminated.
   virtual void GetParamLabel(std::uint32_t index, char* text, std::size_t size = kParamTextSize);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "hosting/hosted_plugin.h"
+#include "vst/realtime_unchecked.h"
 
 #if defined(__has_feature)
 #if __has_feature(realtime_sanitizer)
@@ -19,18 +20,22 @@ constexpr std::int32_t kTableSize = CHostedPlugin::kMaxPins + 2;
 
 // Blocks longer than the object's buffers are the one case in which the audio path allocates:
 // temporary buffers for that call only, zeroed, freed before Process returns.
-float* allocateLongBlock(std::size_t floats) {
+float* allocateLongBlock(std::size_t floats) LUMO_REALTIME {
+  LUMO_UNCHECKED_BEGIN
 #ifdef LUMO_HOSTING_RTSAN
   __rtsan::ScopedDisabler allowed;
 #endif
   return new (std::nothrow) float[floats]();
+  LUMO_UNCHECKED_END
 }
 
-void freeLongBlock(float* block) {
+void freeLongBlock(float* block) LUMO_REALTIME {
+  LUMO_UNCHECKED_BEGIN
 #ifdef LUMO_HOSTING_RTSAN
   __rtsan::ScopedDisabler allowed;
 #endif
   delete[] block;
+  LUMO_UNCHECKED_END
 }
 
 enum class OutputAdaptation { kNone, kMixDown, kCopyUp };
@@ -127,10 +132,12 @@ void CHostedPlugin::ProcessEvents(const MidiEventRecord* events,
   mEventBlock.numEvents = kept;
   mEventBlock.reserved = 0;
   // The block goes out even when every record was filtered: the plug-in learns there is none.
+  LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
   try {
     effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &mEventBlock, 0.0f);
   } catch (...) {
   }
+  LUMO_UNCHECKED_END
 }
 
 void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputCount,
@@ -228,10 +235,12 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
   }
 
   if (call) {
+    LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
     try {
       effect->processReplacing(effect, in, out, frames);
     } catch (...) {
     }
+    LUMO_UNCHECKED_END
     if (adaptation == OutputAdaptation::kMixDown) {
       mixInto(out[firstOut], out[firstOut + 1], frames);
     } else if (adaptation == OutputAdaptation::kCopyUp && out[firstOut + 1] != out[firstOut]) {

@@ -6,6 +6,7 @@
 #include "framework/errors.h"
 #include "platform/library.h"
 #include "platform/module_path.h"
+#include "vst/realtime_unchecked.h"
 
 std::string hubPathBeside(const char* modulePath, char separator, const char* extension) {
   if (!modulePath || !extension) return std::string();
@@ -75,7 +76,9 @@ HubRecord CHubBinding::call(int command, int set, const HubRecord& record) const
 
 HubRecord CHubBinding::callRealtime(int command, int set, const HubRecord& record) const {
   if (!mEntry) return record;
+  LUMO_UNCHECKED_BEGIN  // the hub library's code: the commands that never block
   return mEntry(command, set, record);
+  LUMO_UNCHECKED_END
 }
 
 namespace {

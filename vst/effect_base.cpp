@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vst/realtime_unchecked.h"
+
 namespace vst {
 namespace {
 
@@ -100,15 +102,19 @@ void CVstEffect::setEditor(CVstEditor* editor) {
   setFlag(kFlagHasEditor, editor != nullptr);
 }
 
-intptr CVstEffect::callHost(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
-  return mHost ? mHost(&mEffect, opcode, index, value, ptr, opt) : 0;
+intptr CVstEffect::callHost(int32 opcode, int32 index, intptr value, void* ptr,
+                            float opt) LUMO_REALTIME {
+  if (!mHost) return 0;
+  LUMO_UNCHECKED_BEGIN  // the host's code
+  return mHost(&mEffect, opcode, index, value, ptr, opt);
+  LUMO_UNCHECKED_END
 }
 
 int32 CVstEffect::getHostVersion() {
   return static_cast<int32>(callHost(audioMasterVersion));
 }
 
-void CVstEffect::setParameterAutomated(int32 index, float value) {
+void CVstEffect::setParameterAutomated(int32 index, float value) LUMO_REALTIME {
   callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/realtime.h"
 #include "vst/aeffect.h"
 
 namespace vst {
@@ -71,10 +72,11 @@ class CVstEffect {
   void setCurrentProgram(int32 index) { mCurProgram = index; }
 
   // Host callback helpers. Each answers 0 when there is no host callback.
+  // Any thread.
   intptr callHost(int32 opcode, int32 index = 0, intptr value = 0, void* ptr = nullptr,
-                  float opt = 0.0f);
+                  float opt = 0.0f) LUMO_REALTIME;
   int32 getHostVersion();
-  void setParameterAutomated(int32 index, float value);  // audioMasterAutomate
+  void setParameterAutomated(int32 index, float value) LUMO_REALTIME;  // audioMasterAutomate
   bool ioChanged();
   bool sizeWindow(int32 width, int32 height);
   bool canHostDo(const char* text);  // true when the host answers 1

@@ -7,6 +7,7 @@
 #include "platform/realtime.h"
 #include "tests/integration/hostkit/kit_support.h"
 #include "tests/plugins/fixtures.h"
+#include "vst/realtime_unchecked.h"
 
 namespace {
 
@@ -152,9 +153,11 @@ TEST(HostkitRecord, HostCallsFromARealTimeContextAreRecorded) {
   hostkit::CPlugin& lateKit = *late;
   hostkit::CPlugin& gainKit = *gain;
   auto audio = [&]() LUMO_REALTIME {
+    LUMO_UNCHECKED_BEGIN  // the fixtures' code, as a host's audio thread calls it
     for (int block = 0; block < fixtures::kLateBlocks; ++block)
       lateKit.process(in.table(), out.table(), 64);
     command(gainKit, fixtures::kCmdAutomate, 0, nullptr, 0.5f);
+    LUMO_UNCHECKED_END
   };
   audio();
   EXPECT_EQ(late->record().ioChanged, 1);

@@ -93,15 +93,23 @@ TEST(ControlMidiStore, BlockBeingReadIsNeverOverwritten) {
   const auto first = block(4, 1);
   const auto later = block(4, 9);
   ASSERT_TRUE(store.publish(first.data(), 4));
+  // The deliveries run inside the store's real-time calls: they only note what they see.
   bool held = false;
-  store.claim(0, [&](const MidiEventRecord* r, int n) {
+  int published = 0;
+  int read[4] = {};
+  int readCount = 0;
+  store.claim(0, [&](const MidiEventRecord* r, int n) LUMO_REALTIME {
     // While this row reads, the Control's thread publishes more blocks; they go round the
     // other buffers.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store.publish(later.data(), 4));
+    for (int i = 0; i < 3; ++i) published += store.publish(later.data(), 4) ? 1 : 0;
     held = true;
-    for (int i = 0; i < n; ++i) EXPECT_EQ(r[i].channel, 1) << i;
+    for (int i = 0; i < n && i < 4; ++i) read[i] = r[i].channel;
+    readCount = n;
   });
   EXPECT_TRUE(held);
+  EXPECT_EQ(published, 3);
+  ASSERT_EQ(readCount, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(read[i], 1) << i;
   // More than a block holds: only the first kMidiRecords are stored.
   const auto huge = block(control::kMidiRecords + 10, 3);
   ASSERT_TRUE(store.publish(huge.data(), static_cast<int>(huge.size())));
@@ -115,11 +123,12 @@ TEST(ClientMidiQueue, KeepsWhatArrivedUntilTheRowRuns) {
   const auto a = block(2, 1), b = block(3, 2);
   EXPECT_EQ(queue.push(a.data(), 2), 2);
   EXPECT_EQ(queue.push(b.data(), 3), 3);
-  std::vector<int> tags;
-  EXPECT_TRUE(queue.take([&](const MidiEventRecord* r, int n) {
-    for (int i = 0; i < n; ++i) tags.push_back(r[i].channel);
+  int tags[8] = {};
+  int tagCount = 0;
+  EXPECT_TRUE(queue.take([&](const MidiEventRecord* r, int n) LUMO_REALTIME {
+    for (int i = 0; i < n && tagCount < 8; ++i) tags[tagCount++] = r[i].channel;
   }));
-  EXPECT_EQ(tags, (std::vector<int>{1, 1, 2, 2, 2}));
+  EXPECT_EQ(std::vector<int>(tags, tags + tagCount), (std::vector<int>{1, 1, 2, 2, 2}));
   EXPECT_FALSE(queue.take([](const MidiEventRecord*, int) {}));
   queue.push(a.data(), 2);
   queue.clear();
