@@ -15,6 +15,8 @@ class CEditorView : public CParameterNotice {
   virtual bool open(void* parentWindow, int width, int height) = 0;
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
+  // The host's idle call while the editor is open (effEditIdle, UI thread).
+  virtual void idle() {}
   // A parameter's value changed (host, program change or the plug-in object itself).
   void parameterChanged(int index, float value) override = 0;
   // False for an editor that opens only for a host that asks for it by other means (the host

@@ -49,6 +49,10 @@ bool EditorVST::open(void* parentWindow) {
   return mView && mView->open(parentWindow, -1, -1);
 }
 
+void EditorVST::idle() {
+  if (mView) mView->idle();
+}
+
 void EditorVST::close() {
   if (mView) mView->close();
   mParent = nullptr;

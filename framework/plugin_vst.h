@@ -32,7 +32,7 @@ class EditorVST : public vst::CVstEditor {
   bool getRect(vst::ERect** rect) override;
   bool open(void* parentWindow) override;
   void close() override;
-  void idle() override {}
+  void idle() override;
   void parameterChanged(int index, float value);
   CEditorView* view() const { return mView.get(); }
 

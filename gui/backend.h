@@ -190,6 +190,9 @@ class CNativeWindow {
   virtual bool openFileDialog(CFileDialogRequest* request) = 0;
   // Ends a running file dialog as cancelled (the editor closes).
   virtual void endFileDialog() = 0;
+  // The host's idle call on its UI thread (effEditIdle): a window that has no timer of its
+  // own handles its events and runs its due ticks here.
+  virtual void idle() {}
 };
 
 // The back end's window for an editor of the given module (Windows: the library's instance).

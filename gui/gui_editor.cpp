@@ -80,6 +80,10 @@ void CGUIEditor::close() {
   mOpen = false;
 }
 
+void CGUIEditor::idle() {
+  if (mWindow && mWindow->getNative()) mWindow->getNative()->idle();
+}
+
 bool CGUIEditor::announcesEditor() const {
   return editorsAnnounced();
 }

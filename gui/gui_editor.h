@@ -56,6 +56,8 @@ class CGUIEditor : public CEditorView {
   bool open(void* parentWindow, int width, int height) override;
   void close() override;
   bool isOpen() const override { return mOpen; }
+  // Hands the host's idle call to the window (the X11 window runs its events and ticks there).
+  void idle() override;
   void parameterChanged(int index, float value) override;  // hook: empty
   // Natively the editor opens only on the host kit's headless window: the adapter does not
   // announce it to hosts.

@@ -108,11 +108,7 @@ TEST_P(DeliverableLoadedByAHost, ShowsItsIdentityParametersAndProgram) {
   }
   EXPECT_EQ(plugin->canDo("receiveVstEvents"), 1);
   EXPECT_EQ(plugin->canDo("bypass"), 0);
-#if defined(_WIN32)
-  EXPECT_NE(e->flags & vst::kFlagHasEditor, 0);
-#else
-  EXPECT_EQ(e->flags & vst::kFlagHasEditor, 0);
-#endif
+  EXPECT_NE(e->flags & vst::kFlagHasEditor, 0);  // Windows and X11 hosts alike
 }
 
 INSTANTIATE_TEST_SUITE_P(

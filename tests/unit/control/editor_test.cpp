@@ -21,6 +21,7 @@
 #include "gui/image_view.h"
 #include "gui/message_panel.h"
 #include "gui/toggle_button.h"
+#include "platform/registry.h"
 #include "resources/skins/layout.h"
 #include "tests/plugins/fixtures.h"
 #include "tests/unit/control/editor_support.h"
@@ -460,7 +461,8 @@ TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderW
   const char filter[] = "VST Plugins (*.dll)\0*.dll\0All Files (*.*)\0*.*\0";
   EXPECT_EQ(std::string(request.filter.begin(), request.filter.end()),
             std::string(filter, sizeof(filter)));
-  EXPECT_EQ(request.initialFolder, "");
+  // Without a key on Windows: empty; elsewhere the Linux hosts' plug-in folder.
+  EXPECT_EQ(request.initialFolder, platform::readRegistryString("SOFTWARE\\VST", "VSTPluginsPath"));
   // Cancelled: the row stays empty and the menu on "none".
   EXPECT_FALSE(c->control->isRowLoaded(0));
   EXPECT_EQ(c->text(table::pluginMenu(0)), "none");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -92,3 +96,51 @@ TEST(Platform, MissingRegistryValueReadsEmpty) {
 TEST(Platform, LibpngIsLinkedForThisToolchain) {
   EXPECT_EQ(std::strncmp(png_get_libpng_ver(nullptr), "1.6", 3), 0);
 }
+
+#ifndef _WIN32
+// The plug-in folder that the Windows registry holds follows the Linux hosts' convention here.
+TEST(Platform, ThePluginFolderIsTheFirstVstPathEntryThenTheHomeFolderThenTheSystemOne) {
+  const std::string home = ::testing::TempDir() + "lumo_home_" + std::to_string(getpid());
+  mkdir(home.c_str(), 0700);
+  const std::string ownFolder = home + "/.vst";
+  const char* savedPath = std::getenv("VST_PATH");
+  const char* savedHome = std::getenv("HOME");
+  const std::string keepPath = savedPath ? savedPath : "", keepHome = savedHome ? savedHome : "";
+  struct stat info {};
+  const std::string system = stat("/usr/lib/vst", &info) == 0 ? "/usr/lib/vst" : "";
+  struct Case {
+    const char* vstPath;  // null: unset
+    bool ownFolderExists;
+    std::string expected;
+  } cases[] = {
+      {"/opt/vst:/usr/lib/vst", true, "/opt/vst"},
+      {"/only", false, "/only"},
+      {"", true, ownFolder},
+      {nullptr, true, ownFolder},
+      {nullptr, false, system},
+  };
+  for (const Case& c : cases) {
+    if (c.vstPath)
+      setenv("VST_PATH", c.vstPath, 1);
+    else
+      unsetenv("VST_PATH");
+    setenv("HOME", home.c_str(), 1);
+    if (c.ownFolderExists)
+      mkdir(ownFolder.c_str(), 0700);
+    else
+      rmdir(ownFolder.c_str());
+    EXPECT_EQ(platform::readRegistryString("SOFTWARE\\VST", "VSTPluginsPath"), c.expected)
+        << (c.vstPath ? c.vstPath : "(unset)") << " " << c.ownFolderExists;
+  }
+  rmdir(ownFolder.c_str());
+  rmdir(home.c_str());
+  if (savedPath)
+    setenv("VST_PATH", keepPath.c_str(), 1);
+  else
+    unsetenv("VST_PATH");
+  if (savedHome)
+    setenv("HOME", keepHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+#endif
