@@ -33,6 +33,8 @@ void CHostedPlugin::EditorClosed() {
   if (mOwner) mOwner->editorStateChanged(mRow, 0);
 }
 
+void CHostedPlugin::IdleEditors() {}
+
 void CHostedPlugin::SetEditorPosition(int x, int y) {
   mEditorX = x;
   mEditorY = y;

@@ -97,6 +97,10 @@ class CHostedPlugin {
   virtual bool IsEditorOpen();
   virtual void EditorClosed();
   virtual void SetEditorPosition(int x, int y);
+  // Where editor windows have no timer of their own (Linux): handles the open windows' events
+  // and gives each plug-in's editor its idle call every 20 ms. Called from the Control editor's
+  // idle calls; nothing to do on Windows, where each window's timer does it.
+  static void IdleEditors();
 
   // ---- UI thread: parameters and programs. Out-of-range indices are ignored.
   virtual std::int32_t GetNumParams();
@@ -113,7 +117,9 @@ class CHostedPlugin {
   virtual void GetParamLabel(std::uint32_t index, char* text, std::size_t size = kParamTextSize);
   virtual void GetParamDisplay(std::uint32_t index, char* text, std::size_t size = kParamTextSize);
 
-  // ---- host's calls on the Control, forwarded
+  // ---- host's calls on the Control, forwarded. The effect hears the hosts' order: opened,
+  // given its rate and block size, switched on; switched off only when on, and off around a
+  // change of rate or block size and before it is closed.
   virtual void Suspend();
   virtual void Resume();
   // A spare notification with one value; the owner has no use for it.
@@ -127,7 +133,8 @@ class CHostedPlugin {
   // every parameter as 32-bit floats that stays valid until the next GetChunk or SetChunk.
   virtual std::int32_t GetChunk(void** data, bool preset);
   // 1 (or the plug-in's answer) when taken; a snapshot must hold exactly one float per
-  // parameter, anything else is refused with 0 and changes nothing.
+  // parameter, anything else is refused with 0 and changes nothing. The plug-in's own chunk
+  // reaches it as a copy with a zero byte after its end (outside the size it is given).
   virtual std::int32_t SetChunk(const void* data, std::int32_t size, bool preset);
 
   virtual void SetBlockSize(std::int32_t frames);

@@ -20,6 +20,7 @@
 #include "gui/panel.h"
 #include "gui/skin_image.h"
 #include "gui/toggle_button.h"
+#include "hosting/hosted_plugin.h"
 #include "platform/registry.h"
 
 using namespace control;
@@ -163,6 +164,11 @@ void CControlEditor::onClosing() {
   if (mMessagePanel) mMessagePanel->closing();
   // The window deletes the widgets next.
   for (int i = 0; i < kWidgetCount; ++i) mWidgets[i] = nullptr;
+}
+
+void CControlEditor::idle() {
+  gui::CGUIEditor::idle();
+  CHostedPlugin::IdleEditors();
 }
 
 void CControlEditor::onTick() {

@@ -44,6 +44,8 @@ class CControlEditor : public gui::CGUIEditor {
   void onOpened() override;
   void onClosing() override;
   void onTick() override;
+  // The host's idle call: the window's, then the hosted plug-ins' editor windows'.
+  void idle() override;
   void buildGui() override;
   void valueChanged(int tag, float value) override;
   // Any thread; see the class comment.
