@@ -176,9 +176,9 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
     char midiEvents[] = "receiveVstMidiEvent";
     mReceivesMidi = Dispatch(vst::effCanDo, 0, 0, events) == 1;
     if (Dispatch(vst::effCanDo, 0, 0, midiEvents) == 1) mReceivesMidi = true;
+    // The hosts' order: rate and block size while the effect is off, then switched on.
     SetSampleRate(GetSampleRate());
     if (mBlockSize != 0) SetBlockSize(mBlockSize);
-    Suspend();
     Resume();
   }
 
@@ -303,12 +303,13 @@ void CHostedPlugin::GetParamDisplay(std::uint32_t index, char* text, std::size_t
 }
 
 void CHostedPlugin::Suspend() {
-  mRunning.store(false, std::memory_order_release);
+  // Only a running effect is switched off: many plug-ins assert that they were switched on.
+  if (!mRunning.exchange(false, std::memory_order_acq_rel)) return;
   if (mEffect) Dispatch(vst::effMainsChanged, 0, 0);
 }
 
 void CHostedPlugin::Resume() {
-  if (!mEffect) return;
+  if (!mEffect || IsRunning()) return;
   Dispatch(vst::effMainsChanged, 0, 1);
   // Release: what the plug-in prepared in its resume is visible to the next block's thread.
   mRunning.store(true, std::memory_order_release);
@@ -352,8 +353,12 @@ std::int32_t CHostedPlugin::GetChunk(void** data, bool preset) {
 std::int32_t CHostedPlugin::SetChunk(const void* data, std::int32_t size, bool preset) {
   if (!mEffect || !data || size < 0) return 0;
   if (HasChunks()) {
-    return static_cast<std::int32_t>(
-        Dispatch(vst::effSetChunk, preset ? 1 : 0, size, const_cast<void*>(data)));
+    // A copy with a zero byte after its end: some plug-ins read their chunk as a C string.
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+    if (!copy) return 0;
+    std::memcpy(copy.get(), data, static_cast<std::size_t>(size));
+    copy[static_cast<std::size_t>(size)] = 0;
+    return static_cast<std::int32_t>(Dispatch(vst::effSetChunk, preset ? 1 : 0, size, copy.get()));
   }
   if (mParamCount == 0 ||
       static_cast<std::size_t>(size) != static_cast<std::size_t>(mParamCount) * sizeof(float)) {
@@ -373,7 +378,12 @@ std::int32_t CHostedPlugin::SetChunk(const void* data, std::int32_t size, bool p
 
 void CHostedPlugin::SetBlockSize(std::int32_t frames) {
   mBlockSize = frames;
-  if (mEffect) Dispatch(vst::effSetBlockSize, 0, frames);
+  if (!mEffect) return;
+  // A running effect is switched off around the change, as hosts do.
+  const bool running = IsRunning();
+  if (running) Suspend();
+  Dispatch(vst::effSetBlockSize, 0, frames);
+  if (running) Resume();
 }
 
 std::int32_t CHostedPlugin::GetBlockSize() LUMO_REALTIME {
@@ -381,7 +391,11 @@ std::int32_t CHostedPlugin::GetBlockSize() LUMO_REALTIME {
 }
 
 void CHostedPlugin::SetSampleRate(float rate) {
-  if (mEffect) Dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+  if (!mEffect) return;
+  const bool running = IsRunning();
+  if (running) Suspend();
+  Dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+  if (running) Resume();
 }
 
 float CHostedPlugin::GetSampleRate() {

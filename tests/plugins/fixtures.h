@@ -37,7 +37,9 @@
 //                               processDoubleReplacing set without its flag
 // fx_strict             2/2     out = in while resumed; processed while suspended: NaN, counted;
 //                               a program switch during a block is counted; no indexed
-//                               program names
+//                               program names; calls out of the hosts' order counted
+// fx_strict_chunks      2/2     the same with a 16-byte program chunk, read one byte past its
+//                               end as a C string (a chunk without a zero byte there counted)
 // fx_nulleffect         -       the entry point returns null
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
@@ -208,6 +210,11 @@ constexpr vst::int32 kStrictId = vst::fourCC('L', 'f', 'S', 't');
 constexpr int kStrictPrograms = 8;
 constexpr vst::int32 kCmdSuspendedBlocks = vst::fourCC('n', 's', 'u', 's');
 constexpr vst::int32 kCmdProgramsDuringBlocks = vst::fourCC('n', 'p', 'g', 'b');
+// Calls out of the hosts' order: effMainsChanged before effOpen, off while off or on while on;
+// effSetSampleRate, effSetBlockSize or effClose while on.
+constexpr vst::int32 kCmdOrderFaults = vst::fourCC('n', 'o', 'r', 'd');
+// fx_strict_chunks: chunks handed to effSetChunk without a zero byte right after their end.
+constexpr vst::int32 kCmdUnterminatedChunks = vst::fourCC('n', 'u', 't', 'c');
 
 // ---- fx_manyparams: kManyParams parameters named manyParamName(i), kManyParamName characters
 // each, written whole (a host's list of 256 names of 64 bytes overflows both ways).

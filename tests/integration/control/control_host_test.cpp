@@ -214,6 +214,28 @@ TEST_F(ControlHost, SampleRateBlockSizeAndSwitchingReachEveryRow) {
   std::remove(journal.c_str());
 }
 
+// Restoring a Control switched each freshly loaded plug-in off before it was ever switched on.
+TEST_F(ControlHost, RowPluginsHearTheHostsOrderAndTerminatedChunksThroughRestores) {
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 3, "fx_strict_chunks");
+  ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
+  const Bytes saved = c.chunk();  // holds the plug-in's own chunk
+  ASSERT_GT(saved.size(), kControlStateSize);
+  ASSERT_EQ(c.restore(saved), 1);  // a fresh instance, given its chunk
+  c.host->dispatch(vst::effMainsChanged, 0, 0);
+  c.host->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  c.host->dispatch(vst::effSetBlockSize, 0, 128);
+  c.host->dispatch(vst::effMainsChanged, 0, 1);
+  c.object->setSampleRate(96000.0);  // a host that changes the rate while running
+  c.object->setBlockSize(256);
+  vst::AEffect* strict = fixtureInstance("fx_strict_chunks");
+  ASSERT_NE(strict, nullptr);
+  EXPECT_EQ(fixtureInstance("fx_strict_chunks", 1), nullptr);
+  EXPECT_EQ(command(strict, fixtures::kCmdOrderFaults), 0);
+  EXPECT_EQ(command(strict, fixtures::kCmdUnterminatedChunks), 0);
+  EXPECT_EQ(c.chunk(), saved);
+}
+
 // ---- slots and their automation
 
 TEST_F(ControlHost, AssigningASlotReportsTheHostedValueToTheHost) {

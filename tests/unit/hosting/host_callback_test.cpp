@@ -79,7 +79,6 @@ TEST(HostCallback, CallsDuringTheEntryPointAndEffOpenFindNoObject) {
                                                 "host open ioChanged 0",
                                                 "rate 44100",
                                                 "block 512",
-                                                "suspend",
                                                 "resume",
                                                 "program 0",
                                             }));

@@ -245,8 +245,8 @@ TEST_F(HostedPlugin, LoadPreparesTheEffectInOrder) {
   plugin->SetBlockSize(512);
   ASSERT_EQ(load("fx_gain"), kHostedOk);
   EXPECT_EQ(journal.events("fx_gain"),
-            (std::vector<std::string>{"entry", "open", "rate 44100", "block 512", "suspend",
-                                      "resume", "program 0"}));
+            (std::vector<std::string>{"entry", "open", "rate 44100", "block 512", "resume",
+                                      "program 0"}));
   EXPECT_TRUE(plugin->IsLoaded());
   EXPECT_FALSE(plugin->ReceivesMidi());
   EXPECT_FALSE(plugin->IsInstrument());
@@ -259,9 +259,8 @@ TEST_F(HostedPlugin, LoadPreparesTheEffectInOrder) {
 TEST_F(HostedPlugin, WithoutABlockSizeNoneIsSent) {
   CJournal journal("noblock");
   ASSERT_EQ(load("fx_gain"), kHostedOk);
-  EXPECT_EQ(
-      journal.events("fx_gain"),
-      (std::vector<std::string>{"entry", "open", "rate 44100", "suspend", "resume", "program 0"}));
+  EXPECT_EQ(journal.events("fx_gain"),
+            (std::vector<std::string>{"entry", "open", "rate 44100", "resume", "program 0"}));
 }
 
 TEST_F(HostedPlugin, ForwardedCallsReachALoadedEffectOnly) {
@@ -277,11 +276,36 @@ TEST_F(HostedPlugin, ForwardedCallsReachALoadedEffectOnly) {
   plugin->Resume();
   plugin->Unload();
   plugin->SetBlockSize(32);
-  EXPECT_EQ(journal.events("fx_gain"),
-            (std::vector<std::string>{"entry", "open", "rate 44100", "block 64", "suspend",
-                                      "resume", "program 0", "rate 96000", "block 128", "suspend",
-                                      "resume", "suspend", "close"}));
+  EXPECT_EQ(
+      journal.events("fx_gain"),
+      (std::vector<std::string>{"entry", "open", "rate 44100", "block 64", "resume", "program 0",
+                                "suspend", "rate 96000", "resume", "suspend", "block 128", "resume",
+                                "suspend", "resume", "suspend", "close"}));
   EXPECT_EQ(plugin->GetBlockSize(), 32);
+}
+
+// A freshly loaded effect was once switched off before it had ever been switched on, which
+// plug-ins that assert their state report on every load.
+TEST_F(HostedPlugin, StrictEffectMeetsTheHostsOrderAndTerminatedChunks) {
+  plugin->SetBlockSize(256);
+  ASSERT_EQ(load("fx_strict_chunks"), kHostedOk);
+  plugin->Suspend();
+  plugin->Suspend();
+  plugin->SetSampleRate(48000.0f);
+  plugin->SetBlockSize(64);
+  plugin->Resume();
+  plugin->Resume();
+  plugin->SetSampleRate(96000.0f);
+  plugin->SetBlockSize(512);
+  void* data = nullptr;
+  const std::int32_t size = plugin->GetChunk(&data, true);
+  ASSERT_GT(size, 0);
+  // Exactly the chunk's bytes: a plug-in reading one past them reads the host's copy.
+  const std::vector<char> exact(static_cast<const char*>(data),
+                                static_cast<const char*>(data) + size);
+  EXPECT_EQ(plugin->SetChunk(exact.data(), size, true), 1);
+  EXPECT_EQ(command(effect(), fixtures::kCmdOrderFaults), 0);
+  EXPECT_EQ(command(effect(), fixtures::kCmdUnterminatedChunks), 0);
 }
 
 TEST_F(HostedPlugin, EntryPointsAreFoundUnderEitherName) {
