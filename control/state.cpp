@@ -2,6 +2,10 @@
 // by each row's state block; setChunk takes back exactly what getChunk writes and restores the
 // whole set-up through the engine's own paths, so that every setting is shown and every link
 // runs the hub hand-shake.
+//
+// Every host parameter comes back as it read when saved: the slot value fields hold each
+// slot's host value, and a restore puts them back without moving the hosted parameters, whose
+// state comes from the row's own block.
 #include <cstring>
 #include <limits>
 #include <new>
@@ -35,7 +39,7 @@ ControlSnapshot CPlugin::snapshot() {
       const int k = SlotOf(r, slot);
       record.slotAssigned[slot] = st.assigned.get();
       record.slotParam[slot] = st.param.get();
-      record.slotValue[slot] = st.value.get();
+      record.slotValue[slot] = storedHostValue(SlotParam(k));
       s.slotMidiOn[k] = st.midiOn.get();
       s.slotLearn[k] = st.learn.get();
       s.slotMidiChannel[k] = st.midiChannel.get();
@@ -44,7 +48,14 @@ ControlSnapshot CPlugin::snapshot() {
       s.slotMin[k] = st.minimum.get();
       s.slotMax[k] = st.maximum.get();
     }
-    if (rw.keepsSaved) record = rw.savedRecord;
+    if (rw.keepsSaved) {
+      // A missing plug-in's record goes back as it came; its bypass switch and its slots'
+      // values are the host's parameters and read as the host left them.
+      record = rw.savedRecord;
+      record.bypassed = rw.bypassed.get();
+      for (int slot = 0; slot < kSlotsPerRow; ++slot)
+        record.slotValue[slot] = storedHostValue(SlotParam(SlotOf(r, slot)));
+    }
     s.rowOnControl[r] = rw.onControl.get();
     s.rowMidiSource[r] = rw.midiSource.get();
     s.rowMidiChannel[r] = rw.midiChannel.get();
@@ -156,7 +167,13 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
       if (loaded[r] && saved.slotAssigned[slot]) {
         setParameter(SlotTarget(k), static_cast<float>(saved.slotParam[slot] + 1), 0, false, false);
       }
-      mRows[r].slots[slot].value.set(saved.slotValue[slot]);
+      // The slot reads what it read when the chunk was saved, whatever its parameter reads
+      // now (a plug-in may round what it was given); the plug-in keeps the state its own block
+      // gave it.
+      const float value = saved.slotValue[slot];
+      mRows[r].slots[slot].value.set(value);
+      storeParameter(SlotParam(k), value, 0, false);
+      showParameter(SlotParam(k), value);
     }
   }
 

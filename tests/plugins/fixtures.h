@@ -44,6 +44,7 @@
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
 // fx_params12           2/2     twelve parameters, no chunks
+// fx_params12_steps     2/2     the same, every value rounded to one of kParamSteps steps
 // fx_manyparams         2/2     300 parameters with 70-character names
 // fx_filter             2/2     two biquads per channel: a realistic cost for benchmarks
 //
@@ -198,6 +199,9 @@ constexpr vst::int32 kOddRecordId = vst::fourCC('L', 'f', 'O', 'r');
 constexpr vst::int32 kParamsId = vst::fourCC('L', 'f', 'P', 'm');
 constexpr int kParamsCount = 12;
 constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) / 16.0f; }
+// fx_params12_steps: the same, rounding every value it is given to a multiple of
+// 1 / kParamSteps (0.3 reads 38 / 127 = 0.299213).
+constexpr float kParamSteps = 127.0f;
 
 // ---- fx_filter: an effect of realistic cost for benchmarks: two cascaded low-pass biquads per
 // channel (about 2 microseconds per 512 stereo frames); parameter 0 "Cutoff" (default 0.5).

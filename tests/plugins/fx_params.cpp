@@ -1,5 +1,9 @@
 // fx_params12: twelve parameters with distinct defaults and no chunks, so that a host saves
-// their values; out = in * 2 * parameter 0.
+// their values; out = in * 2 * parameter 0. Built as fx_params12_steps (FX_PARAM_STEPS) every
+// value it is given is rounded to the nearest of kParamSteps steps, as plug-ins with stepped
+// controls do.
+#include <cmath>
+
 #include "tests/plugins/fixture_base.h"
 
 namespace fixtures {
@@ -11,6 +15,12 @@ class CParams : public CFixture {
       : CFixture(host, kParamsId, 1, kParamsCount, 2, 2) {
     for (int i = 0; i < kParamsCount; ++i) setParameter(i, paramsDefault(i));
   }
+
+#ifdef FX_PARAM_STEPS
+  void setParameter(vst::int32 index, float value) override {
+    CFixture::setParameter(index, std::round(value * kParamSteps) / kParamSteps);
+  }
+#endif
 
  protected:
   void render(float** in, float** out, int frames) override {

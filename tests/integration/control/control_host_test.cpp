@@ -2,11 +2,14 @@
 // control, links, and the saved state. The row plug-ins are the real fixture libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/engine_index.h"
@@ -66,6 +69,86 @@ class ControlHost : public ::testing::Test {
 };
 
 // ---- the saved state
+
+// Row 0 hosts a plug-in that rounds its parameters, with slots 0..3 on its parameters 0..3 and
+// slots 4..7 free; row 2 is empty; row 5 names a plug-in that does not exist here.
+void stepsSetUp(Control& c) {
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 0, "fx_params12_steps");
+  for (int slot = 0; slot < 4; ++slot) {
+    s.rows[0].slotAssigned[slot] = 1;
+    s.rows[0].slotParam[slot] = slot;
+  }
+  s.rows[5].loaded = 1;
+  std::strcpy(s.rows[5].path, "/nowhere/fx_not_here.so");
+  s.rows[5].slotAssigned[1] = 1;
+  ASSERT_EQ(c.restore(chunkOf(s, {})), 1);
+}
+
+struct ComesBackCase {
+  const char* what;
+  int index;
+  float saved;
+  float other;
+};
+
+// A slot that followed nothing saved the same chunk whatever its value, and an assigned slot
+// read its rounded parameter after a restore instead of the value saved.
+TEST_F(ControlHost, EveryHostParameterReadsAfterARestoreWhatItReadWhenSaved) {
+  stepsSetUp(c);
+  const ComesBackCase cases[] = {
+      {"bypass switch on", Bypass(0), 1.0f, 0.0f},
+      {"bypass switch, a value between", Bypass(7), 0.7f, 0.2f},
+      {"assigned slot of a rounding plug-in", SlotParam(SlotOf(0, 0)), 0.3f, 0.7f},
+      {"assigned slot, another value", SlotParam(SlotOf(0, 3)), 0.123456f, 0.9f},
+      {"free slot of a loaded row", SlotParam(SlotOf(0, 5)), 0.7f, 0.3f},
+      {"slot of an empty row", SlotParam(SlotOf(2, 3)), 0.7f, 0.3f},
+      {"slot of a row whose plug-in is missing", SlotParam(SlotOf(5, 1)), 0.55f, 0.05f},
+  };
+  for (const ComesBackCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.set(k.index, k.saved);
+    const float expected = c.get(k.index);
+    const Bytes saved = c.chunk();
+    c.set(k.index, k.other);
+    ASSERT_EQ(c.restore(saved), 1);
+    EXPECT_EQ(c.get(k.index), expected);
+    EXPECT_EQ(c.chunk(), saved);
+  }
+  // The rounding plug-in kept the state its own block gave it.
+  vst::AEffect* steps = fixtureInstance("fx_params12_steps");
+  ASSERT_NE(steps, nullptr);
+  EXPECT_FLOAT_EQ(steps->getParameter(steps, 0), 38.0f / 127.0f);
+}
+
+TEST_F(ControlHost, RandomValuesSavedScrambledAndRestoredInAnyOrderAllComeBack) {
+  stepsSetUp(c);
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> value(0.0f, 1.0f);
+  std::vector<int> order(kHostParams);
+  for (int i = 0; i < kHostParams; ++i) order[static_cast<std::size_t>(i)] = i;
+  auto setAll = [&] {
+    std::shuffle(order.begin(), order.end(), random);
+    for (int i : order) c.set(i, value(random));
+  };
+  std::vector<std::pair<Bytes, std::vector<float>>> saves;
+  for (int round = 0; round < 6; ++round) {
+    setAll();
+    std::vector<float> reads(kHostParams);
+    for (int i = 0; i < kHostParams; ++i) reads[static_cast<std::size_t>(i)] = c.get(i);
+    saves.emplace_back(c.chunk(), reads);
+  }
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    setAll();
+    const auto& [chunk, reads] =
+        saves[std::uniform_int_distribution<std::size_t>(0, saves.size() - 1)(random)];
+    ASSERT_EQ(c.restore(chunk), 1);
+    for (int i = 0; i < kHostParams; ++i)
+      EXPECT_EQ(c.get(i), reads[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(c.chunk(), chunk);
+  }
+}
 
 TEST_F(ControlHost, ChunkSizesFollowTheRowsPlugIns) {
   const Bytes empty = c.chunk();
