@@ -46,7 +46,7 @@ CPluginClient::CPluginClient(int inputs, int outputs) : mRegistry(this, Instance
     mConfig.isInstrument = 0;
     setChannelCounts(counts.inputs, counts.outputs);
     mConfig.chunks = 1;
-    mConfig.hasTail = 0;
+    mConfig.hasTail = 1;  // the linked row may host a reverb or a delay: never claim silence
     mConfig.canBypass = 0;
     mConfig.doublePrecision = 0;
     mConfig.receivesMidi = 1;
@@ -233,7 +233,18 @@ void CPluginClient::onSuspendChanged(bool suspended) {
   // Without a linked Control the block passes through: no delay is left over from a row the
   // Client was linked to before.
   if (latency < 0) latency = 0;
+  latestLatency.store(latency, std::memory_order_relaxed);
   if (latency != getLatency()) setLatency(latency);
+}
+
+void CPluginClient::onHostTurn() {
+  if (isBlocked()) return;
+  const int latency = latestLatency.load(std::memory_order_relaxed);
+  if (latency != getLatency()) setLatency(latency);
+}
+
+int CPluginClient::getTailSize() {
+  return latestTail.load(std::memory_order_relaxed);
 }
 
 void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
@@ -253,12 +264,21 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
       }
       control->processClient(control->instance, call.number, inputs, outputs, numIn, numOut, frames,
                              format);
+      if (control->clientLatency) {
+        const int latency = control->clientLatency(control->instance, call.number);
+        latestLatency.store(latency > 0 ? latency : 0, std::memory_order_relaxed);
+      }
+      const auto tail = tableClientTail(control);
+      latestTail.store(tail ? tail(control->instance, call.number) : 0, std::memory_order_relaxed);
       mRegistry.endLinkedCall(call);
       mPendingCount = 0;
       return;
     }
     mRegistry.endLinkedCall(call);
   }
+  // Not linked: nothing delays the block and nothing follows it.
+  latestLatency.store(0, std::memory_order_relaxed);
+  latestTail.store(0, std::memory_order_relaxed);
   if (format == kFormatFloat32)
     framework::passThrough(reinterpret_cast<float* const*>(inputs),
                            reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);

@@ -4,8 +4,18 @@
 // Client's own processing call, with the Client's own buffers; while not, its audio passes
 // through. Its chunk holds the number, so that a reloaded project gives every Client its old
 // number back and relinks the Control rows that pointed to it.
+//
+// What the host is told of the linked row: its plug-in's latency and tail. The Client's audio
+// thread asks the Control for both with every linked block (two reads through the Control's
+// table, real-time safe) and keeps the answers in atomics; the host hears of a new latency
+// (initialDelay and audioMasterIOChanged) on its next user-interface call into the Client
+// (the editor's idle call, program and parameter texts: PluginVST's host turn), never from
+// inside processing, where hosts do not expect to be called back and many take a lock of their
+// own. Asking on that thread instead would race with the audio thread for the link's busy
+// flag; the Control's user-interface thread is not the Client's host's to call into.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -72,6 +82,12 @@ class CPluginClient : public CPluginBase {
   // UI thread, never overlapping processAudio. On resume asks the linked Control for its row's
   // latency and keeps it as the own latency, which the adapter's resume reports to the host.
   void onSuspendChanged(bool suspended) override;
+  // UI thread: the latency the audio thread last heard from the Control becomes the own
+  // latency, which the adapter then tells the host.
+  void onHostTurn() override;
+  // UI thread: the tail of the linked row's plug-in as last heard, 0 without one (or from a
+  // Control whose table has no tail service).
+  int getTailSize() override;
   // Audio thread. Linked: the block's MIDI, then the block itself go to the Control, which
   // writes the outputs before it returns. Not linked: 32-bit float inputs are copied to the
   // outputs of the same index; 64-bit blocks are left untouched. Counts of 0 or above
@@ -103,6 +119,10 @@ class CPluginClient : public CPluginBase {
   bool mConstructing = true;
   std::unique_ptr<std::uint8_t[]> mChunk;  // kChunkSize bytes
   bool mChunkRestored = false;
+  // The linked row's latency and tail as the audio thread last heard them (audio thread
+  // writes, UI thread reads); 0 while not linked.
+  std::atomic<int> latestLatency{0};
+  std::atomic<int> latestTail{0};
   // This block's MIDI, handed to the linked Control with the block.
   MidiEventRecord mPending[kMidiQueueSize];
   int mPendingCount = 0;

@@ -88,6 +88,30 @@ bool CPlugin::runRowOnTrack(int r, float** in, float** out, int channels,
   return true;
 }
 
+void CPlugin::alignRow(int r, float** block, int channels, int frames) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  CRowReading reading(rw.guard);
+  if (!reading.inside() || !rw.align) return;
+  const int capacity = rw.alignCapacity;
+  int delay = rw.alignDelay.get();
+  if (delay > capacity - 1) delay = capacity - 1;
+  if (delay <= 0) return;
+  int write = rw.alignWrite;
+  for (int c = 0; c < channels; ++c) {
+    float* line = rw.align.get() + static_cast<std::size_t>(c) * static_cast<std::size_t>(capacity);
+    float* x = block[c];
+    write = rw.alignWrite;
+    for (int i = 0; i < frames; ++i) {
+      line[write] = x[i];
+      int read = write - delay;
+      if (read < 0) read += capacity;
+      x[i] = line[read];
+      if (++write == capacity) write = 0;
+    }
+  }
+  rw.alignWrite = write;
+}
+
 void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,
                               int frames) LUMO_REALTIME {
   const int channels = numOut < 2 ? numOut : 2;
@@ -141,6 +165,7 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
     if (!runRowOnTrack(r, dry, pair, channels, frames)) {
       for (int c = 0; c < channels; ++c) std::memcpy(pair[c], dry[c], bytes);
     }
+    alignRow(r, pair, channels, frames);
     for (int c = 0; c < channels; ++c) {
       float* s = sum[c];
       const float* a = pair[c];
@@ -215,6 +240,11 @@ bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut
     plugin.Process(pieceIn, pieceOut, rowIn, rowOut, n);
   }
   return true;
+}
+
+int CPlugin::getClientTail(int clientNumber) LUMO_REALTIME {
+  const int r = clientRow(clientNumber);
+  return r < 0 ? 0 : mRows[r].tail.get();
 }
 
 int CPlugin::getClientLatency(int clientNumber) LUMO_REALTIME {

@@ -23,6 +23,10 @@ int clientLatencyCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
   return controlOf(instance)->getClientLatency(clientNumber);
 }
 
+int clientTailCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
+  return controlOf(instance)->getClientTail(clientNumber);
+}
+
 void queueClientMidiCall(void* instance, int clientNumber, const MidiEventRecord* records,
                          int count) noexcept LUMO_REALTIME {
   controlOf(instance)->queueClientMidi(clientNumber, records, count);
@@ -76,6 +80,7 @@ LumoInstanceTable CPlugin::services() {
   table.getParameter = getParameterCall;
   table.setParameter = setParameterCall;
   table.rowPluginName = rowPluginNameCall;
+  table.clientTail = clientTailCall;
   return table;
 }
 

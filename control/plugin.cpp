@@ -2,6 +2,7 @@
 // and the instance messages.
 #include "control/plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -50,7 +51,7 @@ CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kContr
     mConfig.isInstrument = 0;
     setChannelCounts(counts.inputs, counts.outputs);
     mConfig.chunks = 1;
-    mConfig.hasTail = 0;
+    mConfig.hasTail = 1;  // rows may host a reverb or a delay: never claim silence
     mConfig.reserved5 = 1;
     mConfig.canBypass = 0;
     mConfig.doublePrecision = 0;
@@ -194,6 +195,21 @@ void CPlugin::setBlockSize(int frames) {
   }
 }
 
+int CPlugin::getTailSize() {
+  std::int32_t tail = 0;
+  for (int r = 0; r < kRows; ++r) {
+    CHostedPlugin& plugin = *mRows[r].plugin;
+    const std::int32_t own = plugin.IsLoaded() ? plugin.GetTailSize() : 0;
+    mRows[r].tail.set(own);
+    tail = std::max(tail, own);
+  }
+  return tail;
+}
+
+void CPlugin::onHostTurn() {
+  if (!mClosing) updateTrackLatency();
+}
+
 void CPlugin::onSuspendChanged(bool suspended) {
   mMidiStore->clearAll();
   const int inputs = mConfig.numInputs;
@@ -215,6 +231,8 @@ void CPlugin::onSuspendChanged(bool suspended) {
       plugin.Resume();
     }
   }
+  // Told to the host by the adapter's resume.
+  if (!suspended) updateTrackLatency();
 }
 
 void CPlugin::showParameter(int index, float value) {

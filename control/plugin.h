@@ -97,9 +97,18 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // not such a chunk, and always when disabled.
   int setChunk(const void* data, int size, bool isPreset) override;
 
+  // ---- what the host is told (UI thread)
+  // The largest tail of the rows' plug-ins (each as it answers effGetTailSize).
+  int getTailSize() override;
+  // The host's user-interface calls: the rows' latencies and tails are read again, the own
+  // track's latency follows them (serial rows add up, parallel rows take the largest) and the
+  // parallel rows' alignment too, so that the adapter tells the host of a change without
+  // waiting for a stop.
+  void onHostTurn() override;
+
   // ---- processing
   // UI thread, never overlapping processAudio: clears the rows' pending MIDI and switches the
-  // rows off or on.
+  // rows off or on; on resume the own track's latency is brought up to date.
   void onSuspendChanged(bool suspended) override;
   // The Control's audio thread: the rows put on its own track.
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
@@ -118,6 +127,8 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // through the Control's published table (hub/instance_table.h), whose functions call them.
   // A Client's audio thread (c = its number): the latency of its row's plug-in, 0 without one.
   int getClientLatency(int clientNumber) LUMO_REALTIME;
+  // A Client's audio thread: the tail of its row's plug-in as last read on the UI thread.
+  int getClientTail(int clientNumber) LUMO_REALTIME;
   // The rows' hosted plug-ins (hosting/hosted_owner.h). The row's hosted editor window opened
   // (1) or closed (0).
   void editorStateChanged(int row, int open) override;
@@ -214,6 +225,15 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
     Setting<std::int32_t> onControl, midiSource, midiChannel;
     Setting<std::int32_t> bypassMidiOn, bypassLearn, bypassMidiChannel, bypassMidiCC;
     Setting<std::int32_t> receivesMidi;
+    // The plug-in's tail as last read (UI thread writes, Clients' audio threads read).
+    Setting<std::int32_t> tail;
+    // Parallel own track: the delay that lines this row up with the row of the largest
+    // latency, and its line (two channels of alignCapacity samples). The UI thread sets the
+    // delay and sizes the line with the row closed; the own track's thread runs it.
+    Setting<std::int32_t> alignDelay;
+    std::unique_ptr<float[]> align;
+    int alignCapacity = 0;
+    int alignWrite = 0;
     // UI thread.
     char name[kRowNameSize] = {};
     int lastLink = 0;  // the link last told to the hub: Client number + 1, 0 none
@@ -248,6 +268,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
 
   // ---- rows.cpp
   void setRowName(Row& rw, const char* path);
+  // UI thread: the rows' tails and latencies read again; the own track's latency and the
+  // parallel rows' delays (their lines sized as needed, never on the audio thread) follow.
+  void updateTrackLatency();
   void resetSlots(Row& rw);
 
   // ---- slots.cpp
@@ -284,6 +307,8 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
                        int frames) LUMO_REALTIME;
   // Runs row r on the own track when its guard lets it in and it has a plug-in.
   bool runRowOnTrack(int r, float** in, float** out, int channels, int frames) LUMO_REALTIME;
+  // Delays a parallel row's output by its alignment delay (nothing while the row is closed).
+  void alignRow(int r, float** block, int channels, int frames) LUMO_REALTIME;
   // Runs row r for a Client when it is linked there, not bypassed, let in by its guard and
   // running; false when the block is to pass through instead.
   bool runClientRow(int r, float** in, float** out, int numIn, int numOut,

@@ -1,6 +1,7 @@
 // CPlugin: loading and unloading the rows' plug-ins, and the row operations of the editor.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "control/plugin.h"
 
@@ -79,6 +80,7 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
   }
   rw->keepsSaved = false;
   rw->savedBlock.clear();
+  updateTrackLatency();
 
   if (code != kHostedOk) {
     rw->path[0] = 0;
@@ -111,8 +113,46 @@ void CPlugin::unloadRow(int r) {
   }
   rw->keepsSaved = false;
   rw->savedBlock.clear();
+  updateTrackLatency();
   setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
   showParameter(RowCleared(r), 1.0f);
+}
+
+void CPlugin::updateTrackLatency() {
+  std::int32_t latency[kRows] = {};
+  std::int32_t serial = 0;
+  std::int32_t largest = 0;
+  std::int32_t longestLine = 0;
+  for (int r = 0; r < kRows; ++r) {
+    Row& rw = mRows[r];
+    CHostedPlugin& plugin = *rw.plugin;
+    rw.tail.set(plugin.IsLoaded() ? plugin.GetTailSize() : 0);
+    latency[r] = plugin.IsLoaded() ? std::max<std::int32_t>(plugin.GetInitialDelay(), 0) : 0;
+    longestLine = std::max(longestLine, latency[r]);
+    if (!rw.onControl.get() || rw.bypassed.get()) continue;
+    serial += latency[r];
+    largest = std::max(largest, latency[r]);
+  }
+  const bool parallel = mParallelMode.get() != 0;
+  for (int r = 0; r < kRows; ++r) {
+    Row& rw = mRows[r];
+    // Every row's line holds the longest latency of any row, so that a row put on the track
+    // or a plug-in whose latency grows later finds it long enough; it grows here only.
+    if (longestLine > 0 && rw.alignCapacity < longestLine + 1) {
+      const int capacity = longestLine + 1;
+      std::unique_ptr<float[]> line(
+          new (std::nothrow) float[2 * static_cast<std::size_t>(capacity)]());
+      if (line) {
+        CRowClosed closed(rw.guard);
+        rw.align = std::move(line);
+        rw.alignCapacity = capacity;
+        rw.alignWrite = 0;
+      }
+    }
+    rw.alignDelay.set(parallel ? largest - latency[r] : 0);
+  }
+  const std::int32_t track = parallel ? largest : serial;
+  if (track != getLatency()) setLatency(track);
 }
 
 bool CPlugin::isRowLoaded(int r) {

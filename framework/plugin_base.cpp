@@ -31,6 +31,12 @@ PluginConfig CPluginBase::getConfig() {
 }
 void CPluginBase::setBlockSize(int) {}
 
+int CPluginBase::getTailSize() {
+  return 0;
+}
+
+void CPluginBase::onHostTurn() {}
+
 bool CPluginBase::takeLatencyChanged() {
   bool changed = mLatencyChanged;
   mLatencyChanged = false;

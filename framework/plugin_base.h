@@ -48,6 +48,17 @@ class CPluginBase {
   // A stored editor size; -1, -1 when there is none.
   virtual void getWindowSizeHint(int* width, int* height);
 
+  // ---- what the host is told between its calls
+  // UI thread: the longest time, in frames, that the sound may go on after the input fell
+  // silent (the answer to effGetTailSize). Default 0.
+  virtual int getTailSize();
+  // UI thread: the adapter's call at the start of the host's calls that come on its
+  // user-interface thread (the editor's idle call, program and parameter texts, the editor
+  // rectangle), never from processing. The plug-in object brings its latency (setLatency) up to
+  // date here; the adapter then tells the host of a new latency.
+  // Default: nothing.
+  virtual void onHostTurn();
+
   // ---- parameters (UI thread unless said otherwise)
   virtual int getNumParams();   // host parameters
   virtual int getParamCount();  // logical identifiers of the parameter set (index table size)

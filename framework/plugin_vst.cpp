@@ -130,8 +130,36 @@ PluginVST::~PluginVST() {
 
 // ---- dispatcher: the few opcodes whose arguments the base would pass on loosely
 
+bool PluginVST::isHostTurn(vst::int32 opcode) {
+  // Calls hosts make on their user-interface thread, often and whether the transport runs or
+  // not; never effProcessEvents or the parameter calls, which some hosts make from audio
+  // threads.
+  switch (opcode) {
+    case vst::effEditIdle:
+    case vst::effEditGetRect:
+    case vst::effGetProgram:
+    case vst::effGetProgramName:
+    case vst::effGetProgramNameIndexed:
+    case vst::effGetParamLabel:
+    case vst::effGetParamDisplay:
+    case vst::effGetParamName: return true;
+    default: return false;
+  }
+}
+
+void PluginVST::hostTurn() {
+  mPlugin->onHostTurn();
+  const int latency = mPlugin->getLatency();
+  if (latency != mEffect.initialDelay) {
+    setInitialDelay(latency);
+    mPlugin->takeLatencyChanged();  // told now: the next resume need not tell it again
+    ioChanged();
+  }
+}
+
 vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                                   float opt) {
+  if (isHostTurn(opcode)) hostTurn();
   switch (opcode) {
     case vst::effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index == 1) : 0;
     case vst::effSetChunk:
@@ -316,6 +344,10 @@ vst::int32 PluginVST::canDo(const char* text) {
       (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0))
     return 1;
   return 0;
+}
+
+vst::int32 PluginVST::getTailSize() {
+  return mPlugin->getTailSize();
 }
 
 vst::int32 PluginVST::getPlugCategory() {

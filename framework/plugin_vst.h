@@ -77,6 +77,8 @@ class PluginVST : public vst::CVstEffect {
   vst::int32 getVendorVersion() override { return kVendorVersion; }
   vst::int32 canDo(const char* text) override;
   vst::int32 getPlugCategory() override;
+  // The plug-in object's tail.
+  vst::int32 getTailSize() override;
 
   // ---- effect base overrides: audio thread
   void processReplacing(float** inputs, float** outputs, vst::int32 frames) LUMO_REALTIME override;
@@ -98,6 +100,11 @@ class PluginVST : public vst::CVstEffect {
  private:
   void createEditor(const framework::PluginIdentity& identity);
   void writeNameWithCounts(char* text, std::size_t limit);
+  // UI thread, at the start of the host's user-interface calls (isHostTurn): the plug-in
+  // object's turn, then its new latency (initialDelay and audioMasterIOChanged) goes to the
+  // host.
+  static bool isHostTurn(vst::int32 opcode);
+  void hostTurn();
   bool isHostParameter(vst::int32 index) const { return index >= 0 && index < mEffect.numParams; }
 
   CPluginBase* mPlugin;

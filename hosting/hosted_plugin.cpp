@@ -406,6 +406,13 @@ std::int32_t CHostedPlugin::GetInitialDelay() LUMO_REALTIME {
   return mEffect ? mEffect->initialDelay : 0;
 }
 
+std::int32_t CHostedPlugin::GetTailSize() {
+  const vst::intptr tail = Dispatch(vst::effGetTailSize);
+  if (tail <= 0) return 0;
+  return tail > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                         : static_cast<std::int32_t>(tail);
+}
+
 void CHostedPlugin::SetEditorParent(void* moduleInstance, void* parentWindow) {
   mModuleInstance = moduleInstance;
   mParentWindow = parentWindow;

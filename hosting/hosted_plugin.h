@@ -145,6 +145,9 @@ class CHostedPlugin {
   virtual float GetSampleRate();
   // Any thread: the effect's latency as it reports it now.
   virtual std::int32_t GetInitialDelay() LUMO_REALTIME;
+  // UI thread: the effect's answer to effGetTailSize (frames of sound after silence), 0 for
+  // none or a negative answer.
+  virtual std::int32_t GetTailSize();
 
   // ---- audio thread. Never allocate, lock or call the OS for blocks of up to kMaxBlock frames.
   // Hands at most kMaxEvents records to a plug-in that receives MIDI; nothing at all otherwise.

@@ -54,6 +54,7 @@ void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
   mTable.getParameter = services.getParameter;
   mTable.setParameter = services.setParameter;
   mTable.rowPluginName = services.rowPluginName;
+  mTable.clientTail = services.clientTail;
 }
 
 CInstanceRegistry::~CInstanceRegistry() {

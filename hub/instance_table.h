@@ -6,18 +6,20 @@
 // The table begins with its size and version. A caller that finds a size or version it does
 // not know treats the instance as absent: a Client then passes its audio through instead of
 // calling a Control it cannot read. A later version adds fields at the end and takes a new
-// version number.
+// version number; a reader that knows the later version still reads the earlier ones (their
+// size ends before the later fields, which it then treats as absent).
 //
 // Every function is noexcept: nothing is thrown across the boundary. The Control's services
 // are null in a Client's table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/midi_event.h"
 #include "platform/realtime.h"
 
-constexpr std::int32_t kInstanceTableVersion = 2;
+constexpr std::int32_t kInstanceTableVersion = 3;
 enum : std::int32_t { kInstanceTableControl = 0, kInstanceTableClient = 1 };
 
 extern "C" {
@@ -53,18 +55,35 @@ struct LumoInstanceTable {
   // extension) into text, size bytes, terminated; empty when the row hosts none. 0, leaving
   // text as it was, for a row outside 0..7, a null text or a size below 1; else 1.
   int (*rowPluginName)(void* instance, int row, char* text, int size) noexcept;
+
+  // ---- version 3
+  // A Client's audio thread: the tail, in frames, of the plug-in of the row linked to the
+  // Client (as the Control last read it on its user-interface thread), 0 without one.
+  int (*clientTail)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
 };
 
 }  // extern "C"
 
-// The table when it is one this build can read; null for null, a size or version it does not
-// know, or an unknown kind.
+// The size of a version 2 table: everything before the version 3 fields.
+constexpr std::int32_t kInstanceTableVersion2Size =
+    static_cast<std::int32_t>(offsetof(LumoInstanceTable, clientTail));
+
+// The table when it is one this build can read (this version, or version 2 with its own size);
+// null for null, a size or version it does not know, or an unknown kind.
 inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LUMO_REALTIME {
-  if (!table || table->size != static_cast<std::int32_t>(sizeof(LumoInstanceTable)) ||
-      table->version != kInstanceTableVersion ||
+  if (!table) return nullptr;
+  const bool current = table->version == kInstanceTableVersion &&
+                       table->size == static_cast<std::int32_t>(sizeof(LumoInstanceTable));
+  const bool version2 = table->version == 2 && table->size == kInstanceTableVersion2Size;
+  if ((!current && !version2) ||
       (table->kind != kInstanceTableControl && table->kind != kInstanceTableClient))
     return nullptr;
   return table;
+}
+
+// A readable table's tail service; null where its version has none.
+inline auto tableClientTail(const LumoInstanceTable* table) LUMO_REALTIME {
+  return table && table->version >= 3 ? table->clientTail : nullptr;
 }
 
 // The table when it is a readable Control's with every service a Client calls.

@@ -12,7 +12,8 @@
 // fx_gain_entryonly     2/2     exports only `VSTPluginMain`
 // fx_twoentries         2/2     VSTPluginMain and `main` create different effects (kTwoEntries*)
 // fx_nooutputs          2/0     an effect without outputs
-// fx_delay              2/2     delays by kDelayLatency samples and reports it as initialDelay
+// fx_delay              2/2     delays by kDelayLatency samples and reports it as initialDelay;
+//                               its tail (effGetTailSize) is kDelayTail
 // fx_delay_late         2/2     reports its latency only after kLateBlocks blocks, and then calls
 //                               audioMasterIOChanged from inside processReplacing
 // fx_midirec            2/2     receives MIDI (canDo) and renders each event as a marker (below)
@@ -110,6 +111,7 @@ constexpr vst::int32 kTwoEntriesMainId = vst::fourCC('L', 'f', 'M', '1');
 // ---- fx_delay, fx_delay_late (no parameters)
 constexpr vst::int32 kDelayId = vst::fourCC('L', 'f', 'D', 'l');
 constexpr int kDelayLatency = 441;
+constexpr int kDelayTail = kDelayLatency;  // effGetTailSize: the input goes on sounding this long
 constexpr int kLateBlocks = 2;  // fx_delay_late: processReplacing calls before the latency shows
 
 // ---- fx_midirec: out[0] and out[1] are zero, except at each event's frame (its deltaFrames,

@@ -1,4 +1,5 @@
-// fx_delay: delays every channel by kDelayLatency samples and reports it as its initial delay.
+// fx_delay: delays every channel by kDelayLatency samples and reports it as its initial delay;
+// its tail is kDelayTail.
 // With FX_LATE_LATENCY (fx_delay_late) the delay is reported only after kLateBlocks blocks, from
 // inside processReplacing, as some real plug-ins do.
 #include <cstring>
@@ -16,6 +17,10 @@ class CDelay : public CFixture {
 #ifndef FX_LATE_LATENCY
     setInitialDelay(kDelayLatency);
 #endif
+  }
+
+  vst::int32 getTailSize() override {
+    return kDelayTail;
   }
 
   void resume() override {

@@ -429,6 +429,38 @@ TEST_F(ClientWithLumoControl, RestoredNumbersReachTheRowsThatLinkedThem) {
   EXPECT_EQ(playOnce(*a), 0.25f);
 }
 
+// A row's plug-in that changes its latency while playing (from inside its processing) was heard
+// of only at the Client's next resume.
+TEST_F(ClientWithLumoControl,
+       LatencyARowReportsWhilePlayingReachesTheHostOnItsNextUserInterfaceCall) {
+  PluginPtr client = openClient();
+  ASSERT_TRUE(client);
+  PluginPtr control = openControl({{"fx_delay_late", numberOf(*client) + 1, {}}});
+  ASSERT_TRUE(control);
+  client->dispatch(vst::effEditIdle);
+  const int told = client->record().ioChanged.load();
+  EXPECT_EQ(client->effect()->initialDelay, 0);
+  for (int block = 0; block < fixtures::kLateBlocks + 1; ++block) playOnce(*client);
+  EXPECT_EQ(client->record().ioChanged.load(), told) << "never from inside processing";
+  EXPECT_EQ(client->effect()->initialDelay, 0);
+  client->dispatch(vst::effEditIdle);
+  EXPECT_EQ(client->effect()->initialDelay, fixtures::kDelayLatency);
+  EXPECT_EQ(client->record().ioChanged.load(), told + 1);
+  client->dispatch(vst::effGetProgram);
+  EXPECT_EQ(client->record().ioChanged.load(), told + 1) << "told once";
+  // The row's tail, as the Control read it when the row loaded.
+  EXPECT_EQ(client->dispatch(vst::effGetTailSize), fixtures::kDelayTail);
+  // The Control's own track has no row on it: nothing to tell its host.
+  control->dispatch(vst::effEditIdle);
+  EXPECT_EQ(control->effect()->initialDelay, 0);
+  // Unlinked, the Client's blocks pass through undelayed.
+  control->setParameter(112, 0.0f);
+  playOnce(*client);
+  client->dispatch(vst::effEditIdle);
+  EXPECT_EQ(client->effect()->initialDelay, 0);
+  EXPECT_EQ(client->dispatch(vst::effGetTailSize), 0);
+}
+
 // The Client plays on its own thread while the host's user-interface thread links it to the
 // Control's rows and away through the Control's parameters 112 + r; the delay row's latency
 // reaches the host on resume and goes again once the Client is unlinked.

@@ -95,6 +95,72 @@ TEST(ControlTrack, DelayOnTheTrackFeedsTheNextRow) {
   expectDelayed(processOwn(c, in, 2048), in, 0.5f, "delay, then gain");
 }
 
+// The host's user-interface call that gives the Control its turn to tell the host of changes.
+void hostTurn(Control& c) {
+  c.host->dispatch(vst::effEditIdle);
+}
+
+// Rows 0 and 2 delay by kDelayLatency, row 1 (fx_gain at unity) does not; all on the track.
+Bytes latencySetUp(bool parallel) {
+  ControlSnapshot s = ControlSnapshot::initial();
+  hostFixture(s, 0, "fx_delay");
+  hostFixture(s, 1, "fx_gain");
+  hostFixture(s, 2, "fx_delay");
+  for (int r = 0; r < 3; ++r) s.rowOnControl[r] = 1;
+  s.parallelMode = parallel;
+  return chunkOf(s, {{}, floats({0.5f})});
+}
+
+TEST(ControlTrack, TrackReportsItsRowsLatencySerialTheSumParallelTheLargest) {
+  struct Case {
+    const char* what;
+    bool parallel;
+    int latency;
+  };
+  const Case cases[] = {{"serial", false, 2 * fixtures::kDelayLatency},
+                        {"parallel", true, fixtures::kDelayLatency}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Control c = loadControl();
+    ASSERT_EQ(c.restore(latencySetUp(k.parallel)), 1);
+    const int told = c.host->record().ioChanged.load();
+    hostTurn(c);
+    EXPECT_EQ(c.host->effect()->initialDelay, k.latency);
+    EXPECT_EQ(c.host->record().ioChanged.load(), told + 1);
+    hostTurn(c);
+    EXPECT_EQ(c.host->record().ioChanged.load(), told + 1) << "told once";
+    // A bypassed row no longer counts.
+    c.host->setParameter(Bypass(k.parallel ? 1 : 2), 1.0f);
+    hostTurn(c);
+    EXPECT_EQ(c.host->effect()->initialDelay, fixtures::kDelayLatency);
+  }
+}
+
+// Parallel rows of different latency were mixed as they came: an impulse came out twice.
+TEST(ControlTrack, ParallelRowsAreLinedUpBeforeTheyAreMixed) {
+  Control c = loadControl();
+  ASSERT_EQ(c.restore(latencySetUp(true)), 1);
+  hostTurn(c);
+  Audio in(2, 2048);
+  in.data[0][10] = 1.0f;
+  in.data[1][10] = -1.0f;
+  Audio out = processOwn(c, in, 2048);
+  for (int i = 0; i < 2048; ++i) {
+    const float expected = i == 10 + fixtures::kDelayLatency ? 1.0f : 0.0f;
+    ASSERT_NEAR(out.data[0][i], expected, 1e-6) << "@" << i;
+    ASSERT_NEAR(out.data[1][i], -expected, 1e-6) << "@" << i;
+  }
+}
+
+TEST(ControlTrack, TailIsTheLargestOfTheRowsPlugIns) {
+  Control c = loadControl();
+  EXPECT_EQ(c.host->dispatch(vst::effGetTailSize), 0);
+  ASSERT_EQ(c.restore(rowsSetUp(0.5f, 0.5f, false, false, false)), 1);
+  EXPECT_EQ(c.host->dispatch(vst::effGetTailSize), fixtures::kDelayTail);
+  c.object->unloadRow(2);
+  EXPECT_EQ(c.host->dispatch(vst::effGetTailSize), 0);
+}
+
 TEST(ControlClients, ClientBlocksRunThroughTheirRows) {
   Control c = loadControl();
   ASSERT_EQ(c.restore(rowsSetUp(0.25f, 0.5f, false, false, false)), 1);

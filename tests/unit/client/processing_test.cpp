@@ -93,10 +93,22 @@ TEST_F(ClientProcessing, ControlWithATableOfUnknownVersionOrSizeIsTreatedAsAbsen
     EXPECT_EQ(block.out, block.in) << c.what << ": passed through";
     EXPECT_FALSE(hub.clientBusy(client->getNumber())) << c.what;
   }
+  // A Control of the version before the tail service is read without it.
+  LumoInstanceTable older = own;
+  older.version = 2;
+  older.size = kInstanceTableVersion2Size;
+  older.clientTail = nullptr;
+  hub.setControlObject(slot, &older);
+  {
+    Block<float> block(2, 2, 64);
+    runBlock(*client, block, 2, 2, 64);
+    EXPECT_EQ(control->blocks.load(), 1) << "version 2 is processed";
+    EXPECT_EQ(client->getTailSize(), 0);
+  }
   hub.setControlObject(slot, &own);
   Block<float> block(2, 2, 64);
   runBlock(*client, block, 2, 2, 64);
-  EXPECT_EQ(control->blocks.load(), 1);
+  EXPECT_EQ(control->blocks.load(), 2);
   EXPECT_EQ(block.out[0][0], 0.25f * CTestControl::rowGain(0));
 }
 

@@ -135,7 +135,9 @@ TEST_P(DeliverableIdentity, IsWhatTheHostReads) {
   EXPECT_EQ(e->initialDelay, 0);
   EXPECT_NE(e->flags & vst::kFlagProgramChunks, 0);
   EXPECT_NE(e->flags & vst::kFlagCanReplacing, 0);
-  EXPECT_NE(e->flags & vst::kFlagNoSoundInStop, 0);
+  // Either may host a reverb or a delay whose tail must be heard after the input stops.
+  EXPECT_EQ(e->flags & vst::kFlagNoSoundInStop, 0);
+  EXPECT_EQ(dispatch(e, vst::effGetTailSize), 0);
   EXPECT_EQ(e->flags & vst::kFlagCanDoubleReplacing, 0);
   EXPECT_EQ(e->flags & vst::kFlagIsSynth, 0);
   EXPECT_EQ((e->flags & vst::kFlagHasEditor) != 0, gui::editorsAnnounced());
