@@ -1,5 +1,6 @@
 // CPlugin: setParameter and getParameter over the whole index space, the settings the engine
-// only stores and shows, and RefreshAll.
+// only stores and shows, and RefreshAll. Every setting that only the chunk remembers marks the
+// project changed (the host hears of it on its next user-interface call).
 #include "control/engine_util.h"
 #include "control/plugin.h"
 
@@ -28,10 +29,12 @@ void CPlugin::setEngineParameter(int index, float value) {
     CHostedPlugin& plugin = *mRows[i].plugin;
     if (plugin.GetNumPrograms() != 0) {
       plugin.SetProgram(static_cast<std::uint32_t>(choiceOf(value)));
+      markProjectChanged();
     }
     showParameter(index, value);
   } else if ((i = indexIn(index, SlotTarget(0), kSlots)) >= 0) {
     assignSlot(i, value);
+    markProjectChanged();
   } else if (index == ControlNumber) {
     showParameter(ControlNumber, static_cast<float>(getControlNumber()));
   } else if ((i = indexIn(index, RowClient(0), kRows)) >= 0) {
@@ -40,25 +43,31 @@ void CPlugin::setEngineParameter(int index, float value) {
     refreshAll();
   } else if (indexIn(index, SlotMidiOn(0), BypassMidiCC(kRows - 1) + 1 - SlotMidiOn(0)) >= 0) {
     setMidiSetting(index, value);
+    markProjectChanged();
   } else if ((i = indexIn(index, RowReceivesMidi(0), kRows)) >= 0) {
     mRows[i].receivesMidi.set(static_cast<std::uint8_t>(integerOf(value)));
     showParameter(index, value);
   } else if ((i = indexIn(index, RowMidiSource(0), kRows)) >= 0) {
     mRows[i].midiSource.set(integerOf(value));
+    markProjectChanged();
     showParameter(index, value);
   } else if ((i = indexIn(index, RowMidiChannel(0), kRows)) >= 0) {
     const std::int32_t channel = integerOf(value);
     mRows[i].midiChannel.set(channel > 16 ? 0 : channel);
     applyMidiChannel(i);
+    markProjectChanged();
     showParameter(index, value);
   } else if (index == Page) {
     mPage.set(integerOf(value));
+    markProjectChanged();
     showParameter(index, value);
   } else if ((i = indexIn(index, RowOnControl(0), kRows)) >= 0) {
     mRows[i].onControl.set(integerOf(value));
+    markProjectChanged();
     showParameter(index, value);
   } else if (index == ParallelMode) {
     mParallelMode.set(integerOf(value));
+    markProjectChanged();
     showParameter(index, value);
   }
   // Every other index (the editor's own tags, the notices) changes nothing.

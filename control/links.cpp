@@ -102,6 +102,7 @@ void CPlugin::linkRow(int r, float value) {
   if (last != 0) mRegistry.tellClientLink(last, 0, mLinkWaitMs);
   rw.lastLink = n;
   mRegistry.putLinkTableToControls();
+  markProjectChanged();
 }
 
 void CPlugin::refreshLinks() {

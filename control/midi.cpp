@@ -98,7 +98,9 @@ void CPlugin::midiMoved(int index, float value) LUMO_REALTIME {
 
 void CPlugin::midiLearned(int target, int channel, int controller) LUMO_REALTIME {
   // The map's entry holds the channel and controller already: the settings and the editor
-  // follow it.
+  // follow it. Learning happens here, on the audio thread: the host hears of the new mapping
+  // on its next user-interface call.
+  markProjectChanged();
   if (target >= 0 && target < kSlots) {
     SlotState& slot = mRows[target / kSlotsPerRow].slots[target % kSlotsPerRow];
     slot.midiChannel.set(channel);

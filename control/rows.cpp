@@ -80,6 +80,7 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
   }
   rw->keepsSaved = false;
   rw->savedBlock.clear();
+  markProjectChanged();
   updateTrackLatency();
 
   if (code != kHostedOk) {
@@ -113,6 +114,7 @@ void CPlugin::unloadRow(int r) {
   }
   rw->keepsSaved = false;
   rw->savedBlock.clear();
+  markProjectChanged();
   updateTrackLatency();
   setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
   showParameter(RowCleared(r), 1.0f);

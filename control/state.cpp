@@ -118,6 +118,8 @@ int CPlugin::setChunk(const void* data, int size, bool) {
   if (!chunk) return 0;
   if (decodeControlChunk(data, size, chunk.get()) != ControlChunkVerdict::kAccepted) return 0;
   restore(*chunk);
+  // The project is now what the host saved.
+  clearProjectChanged();
   return 1;
 }
 

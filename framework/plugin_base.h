@@ -55,9 +55,18 @@ class CPluginBase {
   // UI thread: the adapter's call at the start of the host's calls that come on its
   // user-interface thread (the editor's idle call, program and parameter texts, the editor
   // rectangle), never from processing. The plug-in object brings its latency (setLatency) up to
-  // date here; the adapter then tells the host of a new latency.
+  // date here; the adapter then tells the host of a new latency and of a marked project change.
   // Default: nothing.
   virtual void onHostTurn();
+  // Any thread: a change that only the chunk remembers (the host offers to save the project).
+  // However many come before the host's next user-interface call, it hears of them once.
+  void markProjectChanged() LUMO_REALTIME {
+    mProjectChanged.store(true, std::memory_order_release);
+  }
+  // UI thread: the mark, cleared; clearProjectChanged after a restore, which leaves the project
+  // as the host saved it.
+  bool takeProjectChanged() { return mProjectChanged.exchange(false, std::memory_order_acq_rel); }
+  void clearProjectChanged() { mProjectChanged.store(false, std::memory_order_release); }
 
   // ---- parameters (UI thread unless said otherwise)
   virtual int getNumParams();   // host parameters
@@ -229,5 +238,6 @@ class CPluginBase {
   std::atomic<bool> mProcessing{false};
   std::atomic<bool> mSuspending{false};
   std::atomic<bool> mStateChanged{false};
+  std::atomic<bool> mProjectChanged{false};  // markProjectChanged, from any thread
   std::mutex mSuspendCallers;  // one suspend or resume at a time (UI side only)
 };

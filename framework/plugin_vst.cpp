@@ -155,6 +155,7 @@ void PluginVST::hostTurn() {
     mPlugin->takeLatencyChanged();  // told now: the next resume need not tell it again
     ioChanged();
   }
+  if (mPlugin->takeProjectChanged()) callHost(vst::audioMasterUpdateDisplay);
 }
 
 vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,

@@ -101,8 +101,8 @@ class PluginVST : public vst::CVstEffect {
   void createEditor(const framework::PluginIdentity& identity);
   void writeNameWithCounts(char* text, std::size_t limit);
   // UI thread, at the start of the host's user-interface calls (isHostTurn): the plug-in
-  // object's turn, then its new latency (initialDelay and audioMasterIOChanged) goes to the
-  // host.
+  // object's turn, then its new latency (initialDelay and audioMasterIOChanged) and a marked
+  // project change (audioMasterUpdateDisplay) go to the host.
   static bool isHostTurn(vst::int32 opcode);
   void hostTurn();
   bool isHostParameter(vst::int32 index) const { return index >= 0 && index < mEffect.numParams; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -400,6 +401,48 @@ TEST_F(ControlHost, LearningTakesTheChannelAndControllerOfTheNextMessage) {
   const Bytes chunk = c.chunk();
   EXPECT_EQ(wordAt(chunk, off::kSlotMidiChannel + 20), 3);
   EXPECT_EQ(wordAt(chunk, off::kSlotMidiCC + 20), 128);
+}
+
+// ---- what the host is told of changes only the chunk remembers
+
+TEST_F(ControlHost, LoadingLinkingAndLearningEachTellTheHostOnceThatTheProjectChanged) {
+  auto told = [&] {
+    c.host->dispatch(vst::effEditIdle);  // the host's user-interface call
+    return c.host->record().callCount(vst::audioMasterUpdateDisplay);
+  };
+  const int start = told();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int more;
+  };
+  const std::string gain = hostkit::libraryPath("fx_gain");
+  const Step steps[] = {
+      {"loading a row", [&] { c.object->loadRow(0, gain.c_str(), false); }, 1},
+      {"nothing", [] {}, 0},
+      {"a burst: a load, the own track and the page",
+       [&] {
+         c.object->loadRow(1, gain.c_str(), false);
+         c.set(RowOnControl(1), 1.0f);
+         c.set(Page, 1.0f);
+       },
+       1},
+      {"a link", [&] { c.set(RowClient(0), 3.0f); }, 1},
+      {"learning switched on", [&] { c.set(SlotLearn(2), 1.0f); }, 1},
+      {"a mapping learned on the audio thread", [&] { midi({event(0xB1, 7, 64)}); }, 1},
+      {"removing a row", [&] { c.object->unloadRow(1); }, 1},
+      {"a restore, which leaves the project as saved", [&] { c.restore(c.chunk()); }, 0},
+  };
+  int expected = start;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    // Never told from the audio thread or before the host's next call.
+    EXPECT_EQ(c.host->record().callCount(vst::audioMasterUpdateDisplay), expected);
+    expected += step.more;
+    EXPECT_EQ(told(), expected);
+  }
+  EXPECT_EQ(told(), expected);
 }
 
 // ---- links
