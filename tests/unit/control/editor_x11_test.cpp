@@ -4,13 +4,22 @@
 // closes leave no window behind in the host's window.
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool) after the test framework's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "control/editor/control_layout.h"
+#include "gui/fader.h"
+#include "gui/menu_x11.h"
 #include "gui/native_window_x11.h"
 #include "platform/ticks.h"
 #include "tests/unit/control/editor_support.h"
@@ -50,19 +59,125 @@ class ControlEditorX11 : public ::testing::Test {
   gui::CX11Window& native() {
     return *static_cast<gui::CX11Window*>(x11.editor->getWindow()->getNative());
   }
-  void post(int type, int x, int y) {
+  // A press, release or move at (x, y) of window w (the editor's when 0).
+  void post(int type, int x, int y, Window w = 0) {
+    if (!w) w = native().window();
     XEvent e{};
     e.type = type;
     e.xbutton.display = display;
-    e.xbutton.window = native().window();
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(display);
     e.xbutton.x = x;
     e.xbutton.y = y;
+    Window child = 0;
+    XTranslateCoordinates(display, w, e.xbutton.root, x, y, &e.xbutton.x_root, &e.xbutton.y_root,
+                          &child);
     e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
     e.xbutton.same_screen = True;
-    XSendEvent(display, native().window(), False,
-               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    const long mask = type == ButtonPress     ? ButtonPressMask
+                      : type == ButtonRelease ? ButtonReleaseMask
+                                              : PointerMotionMask;
+    XSendEvent(display, w, False, mask, &e);
     XSync(display, False);
+  }
+  // The popup windows showing now, the top one first.
+  std::vector<Window> popups() {
+    std::vector<Window> shown;
+    Window r = 0, p = 0, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &r, &p, &list, &count);
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, list[i], &a) && a.override_redirect &&
+          a.map_state == IsViewable)
+        shown.push_back(list[i]);  // stacking order: the newest last
+    }
+    if (list) XFree(list);
+    return shown;
+  }
+  // The positions that lead to the item with this text through the submenus.
+  static bool pathTo(const gui::CHeadlessMenu* menu, const std::string& text,
+                     std::vector<int>* path) {
+    for (std::size_t i = 0; menu && i < menu->items().size(); ++i) {
+      const auto& item = menu->items()[i];
+      path->push_back(static_cast<int>(i));
+      if (item.submenu ? pathTo(dynamic_cast<const gui::CHeadlessMenu*>(item.submenu), text, path)
+                       : item.text == text)
+        return true;
+      path->pop_back();
+    }
+    return false;
+  }
+  // Opens the menu with a posted press and chooses the item: moves over each submenu's item,
+  // then a release on the item itself.
+  bool chooseX11(int tableIndex, const char* text) {
+    auto* menu = dynamic_cast<gui::CMenuButton*>(x11.editor->widget(tableIndex));
+    std::vector<int> path;
+    if (!menu ||
+        !pathTo(dynamic_cast<const gui::CHeadlessMenu*>(menu->getMenuHandle()), text, &path))
+      return false;
+    const gui::CRect r = menu->getRect();
+    platform::sleepMs(60);
+    post(ButtonPress, r.x + r.width / 2, x11.height() - 1 - (r.y + r.height / 2));
+    dispatch(x11.effect, vst::effEditIdle);
+    for (std::size_t level = 0; level < path.size(); ++level) {
+      const std::vector<Window> shown = popups();
+      if (shown.size() != level + 1) return false;
+      const int y = gui::CX11Popup::kBorder + path[level] * gui::CX11Popup::kItemHeight + 5;
+      post(MotionNotify, 10, y, shown.back());
+      if (level + 1 == path.size()) post(ButtonRelease, 10, y, shown.back());
+      dispatch(x11.effect, vst::effEditIdle);
+    }
+    return popups().empty();
+  }
+  // Keys typed into the file chooser by a user on a connection of their own, once it shows.
+  std::thread typeIntoChooser(std::string text) {
+    return std::thread([text] {
+      Display* d = XOpenDisplay(nullptr);
+      x11test::tolerateErrors(d);
+      for (int tries = 0; d && tries < 500; ++tries) {
+        Window r = 0, p = 0, *list = nullptr, chooser = 0;
+        unsigned count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &r, &p, &list, &count);
+        for (unsigned i = 0; i < count; ++i) {
+          char* name = nullptr;
+          XWindowAttributes a{};
+          if (XFetchName(d, list[i], &name) && name && std::strcmp(name, "Open") == 0 &&
+              XGetWindowAttributes(d, list[i], &a) && a.map_state == IsViewable)
+            chooser = list[i];
+          if (name) XFree(name);
+        }
+        if (list) XFree(list);
+        if (chooser) {
+          for (char c : text + "\n") {
+            char name[2] = {c, 0};
+            KeySym sym = c == '\n'  ? XK_Return
+                         : c == '/' ? XK_slash
+                         : c == '.' ? XK_period
+                         : c == '_' ? XK_underscore
+                         : c == '-' ? XK_minus
+                                    : XStringToKeysym(name);
+            XEvent e{};
+            e.type = KeyPress;
+            e.xkey.display = d;
+            e.xkey.window = chooser;
+            e.xkey.root = DefaultRootWindow(d);
+            e.xkey.keycode = XKeysymToKeycode(d, sym);
+            e.xkey.state = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == sym
+                               ? 0
+                               : ShiftMask;
+            e.xkey.same_screen = True;
+            XSendEvent(d, chooser, False, KeyPressMask, &e);
+          }
+          XSync(d, False);
+          break;
+        }
+        platform::sleepMs(10);
+      }
+      x11test::tolerateErrors(nullptr);
+      if (d) XCloseDisplay(d);
+    });
   }
   // The same click on both editors, at the middle of a widget.
   void clickBoth(int tableIndex) {
@@ -122,6 +237,51 @@ TEST_F(ControlEditorX11, EveryPageShowsAsOnTheHeadlessWindowAndTheTabsAnswerPost
     EXPECT_EQ(differingPixels(), 0) << page;
     from = page;
   }
+  dispatch(x11.effect, vst::effEditClose);
+}
+
+TEST_F(ControlEditorX11, LoadLinkAssignAndDragThroughPostedEventsAndHearIt) {
+  ctltest::CTestClient client;
+  char item[16];
+  std::snprintf(item, sizeof(item), "%.3d", client.number() + 1);
+  auto runClient = [&client] {
+    ctltest::Block in = ctltest::signalBlock(2, 64), out(2, 64);
+    client.runBlock(in.ptrs(), out.ptrs(), 2, 64);
+    return out.data[0][10] / in.data[0][10];
+  };
+  ASSERT_EQ(dispatch(x11.effect, vst::effEditOpen,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(host))),
+            1);
+  idle();
+
+  // The plug-in menu's "open...", then the path typed into the chooser.
+  std::thread user = typeIntoChooser(ctltest::fixturePath("fx_gain"));
+  const bool chose = chooseX11(table::pluginMenu(0), "open...");
+  user.join();
+  ASSERT_TRUE(chose);
+  EXPECT_TRUE(x11.control->isRowLoaded(0));
+  ASSERT_TRUE(chooseX11(table::clientMenu(0), item));
+  ASSERT_TRUE(chooseX11(table::slotTarget(0), "Gain"));
+  idle();
+  EXPECT_EQ(x11.text(table::pluginMenu(0)), "fx_gain");
+  EXPECT_EQ(x11.text(table::clientMenu(0)), item);
+  EXPECT_EQ(x11.text(table::slotTarget(0)), "Gain");
+
+  // Drag the slot's handle 14 pixels to the left.
+  auto* fader = x11.widget<gui::CFader>(table::slotFader(0));
+  ASSERT_NE(fader, nullptr);
+  const float start = x11.control->getParameter(control::SlotParam(0), false);
+  const gui::CRect handle = fader->handleRect();
+  const int y = x11.height() - 1 - (handle.y + handle.height / 2);
+  int x = handle.x + handle.width / 2;
+  platform::sleepMs(60);
+  post(ButtonPress, x, y);
+  for (int step = 0; step < 2; ++step) post(MotionNotify, x -= 7, y);
+  post(ButtonRelease, x, y);
+  dispatch(x11.effect, vst::effEditIdle);
+  const float moved = x11.control->getParameter(control::SlotParam(0), false);
+  EXPECT_NEAR(moved, start - 14.0f / static_cast<float>(fader->travel()), 0.02f);
+  EXPECT_NEAR(runClient(), 2.0f * moved, 1e-4f);
   dispatch(x11.effect, vst::effEditClose);
 }
 

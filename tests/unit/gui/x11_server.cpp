@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,13 @@ bool displayInUse(int number) {
   return inUse;
 }
 
+std::atomic<Display*> gTolerated{nullptr};
+
 }  // namespace
+
+void tolerateErrors(Display* display) {
+  gTolerated = display;
+}
 
 void CVirtualServer::SetUp() {
   for (int tries = 0; tries < 20 && mPid < 0; ++tries) {
@@ -76,7 +83,8 @@ bool CVirtualServer::start(int number) {
   }
   setenv("DISPLAY", (":" + ready).c_str(), 1);
   unsetenv("LUMO_HEADLESS_EDITOR");
-  XSetErrorHandler([](Display*, XErrorEvent* e) {
+  XSetErrorHandler([](Display* d, XErrorEvent* e) {
+    if (d == gTolerated.load()) return 0;
     ADD_FAILURE() << "X error " << int(e->error_code) << " request " << int(e->request_code)
                   << " resource " << e->resourceid;
     return 0;

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+typedef struct _XDisplay Display;
+
 namespace x11test {
+
+// Errors on display are not failures: a second connection that looks at windows the tested
+// code may destroy at any moment (until it is closed).
+void tolerateErrors(Display* display);
 
 class CVirtualServer : public ::testing::Environment {
  public:

@@ -450,6 +450,7 @@ class X11Chooser : public X11Editor {
     std::atomic<bool> answered{false};
     std::thread user([&] {
       Display* d = XOpenDisplay(nullptr);
+      x11test::tolerateErrors(d);
       for (int tries = 0; tries < 200 && !answered; ++tries) {
         Window r = 0, p = 0, *list = nullptr;
         unsigned count = 0;
@@ -467,6 +468,7 @@ class X11Chooser : public X11Editor {
         if (list) XFree(list);
         platform::sleepMs(10);
       }
+      x11test::tolerateErrors(nullptr);
       XCloseDisplay(d);
     });
     const bool chosen = button->open();
