@@ -205,7 +205,7 @@ bool CX11Window::create(void* parent, std::int32_t width, std::int32_t height,
   mWidth = width;
   mHeight = height;
   mWindowGone = false;
-  mNextTickMs = monotonicMs();
+  mNextTickMs = nowMs();
   return true;
 }
 
@@ -237,7 +237,7 @@ void CX11Window::destroy() {
 void CX11Window::startTimer(unsigned periodMs) {
   mTimerPeriod = periodMs > 0 ? periodMs : 1;
   mTimerRunning = true;
-  mNextTickMs = monotonicMs() + mTimerPeriod;
+  mNextTickMs = nowMs() + mTimerPeriod;
 }
 
 void CX11Window::present() {
@@ -292,7 +292,7 @@ void CX11Window::clientToScreen(std::int32_t* x, std::int32_t* y) const {
 }
 
 double CX11Window::nowMs() const {
-  return monotonicMs();
+  return mClock ? mClock(mClockContext) : monotonicMs();
 }
 
 int CX11Window::modifiers() const {
@@ -365,8 +365,8 @@ void CX11Window::editBoxClosed(CX11EditBox* box) {
 
 bool CX11Window::dispatch(XEvent& event) {
   std::shared_ptr<bool> alive = mAlive;
-  // While a popup shows it has the pointer and the keyboard.
-  if (mPopup) {
+  // While a popup shows it has the pointer and the keyboard; the editor still paints.
+  if (mPopup && !(event.type == Expose && event.xexpose.window == mWindow)) {
     switch (event.type) {
       case ButtonPress:
       case ButtonRelease:
@@ -447,7 +447,7 @@ void CX11Window::idle() {
 
 void CX11Window::runDueTick() {
   if (!mDisplay || !mTimerRunning || !mEvents) return;
-  const double now = monotonicMs();
+  const double now = nowMs();
   if (now + 0.5 < mNextTickMs) return;
   // Due one period after the last was due; a host late by more than a period starts afresh.
   mNextTickMs += mTimerPeriod;

@@ -63,6 +63,10 @@ class CX11Window : public CNativeWindow {
   void endFileDialog() override { mEndDialog = true; }
   void idle() override;
 
+  // The clock the timer and nowMs read (a monotonic millisecond count unless a test scripts it).
+  using Clock = double (*)(void* context);
+  void setClock(Clock clock, void* context) { mClock = clock, mClockContext = context; }
+
   // The connection and the window (for tests that look at the server's side).
   Display* display() const { return mDisplay; }
   unsigned long window() const { return mWindow; }
@@ -95,6 +99,8 @@ class CX11Window : public CNativeWindow {
   CWindowEvents* mEvents = nullptr;
   std::int32_t mWidth = 0;
   std::int32_t mHeight = 0;
+  Clock mClock = nullptr;
+  void* mClockContext = nullptr;
   unsigned mTimerPeriod = 40;
   bool mTimerRunning = false;
   double mNextTickMs = 0.0;

@@ -217,38 +217,38 @@ TEST_F(X11Editor, OpensAsAChildOfTheHostWindowAndShowsTheBackBufferOnTheIdleTick
 
 TEST_F(X11Editor, TheRepaintTimerFollowsTheIdleCallsWithoutRunningLateTicksTwice) {
   struct Case {
-    unsigned idleEveryMs;
+    double idleEveryMs;
     int calls;
-    int minTicks, maxTicks;
+    int ticks;
   } cases[] = {
-      {10, 40, 8, 11},  // 400 ms of idle calls every 10 ms: about one tick per 40 ms
-      {100, 4, 4, 4},   // a host that calls rarely gets one tick per call, never a backlog
+      {10.0, 100, 25},  // 1 s of frequent idle calls: one tick per 40 ms
+      {25.0, 40, 25},   // calls between the due times: still one per 40 ms on average
+      {40.0, 25, 25},
+      {100.0, 10, 10},  // a host that calls rarely: one tick per call, never a backlog
+      {1000.0, 3, 3},
   };
   for (const Case& c : cases) {
-    int ticks = 0;
     struct Counter : gui::CWindowEvents {
-      int* n = nullptr;
-      void onTimer() override { ++*n; }
+      int ticks = 0;
+      void onTimer() override { ++ticks; }
       void onPaintRequest() override {}
       void onMouseDown(int, int, int, int) override {}
       void onMouseUp(int, int, int) override {}
       void onMouseMove(int, int, int) override {}
       void onFocusLost() override {}
       void onMenuCommand(gui::CNativeMenu*, int) override {}
-    };
-    // A second window on the same host, its ticks counted.
+    } counter;
+    double clock = 0.0;
     gui::CX11Window window;
-    Counter counter;
-    counter.n = &ticks;
+    window.setClock([](void* context) { return *static_cast<double*>(context); }, &clock);
     ASSERT_TRUE(window.create(reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)), 10, 10,
                               &counter));
     window.startTimer(40);
     for (int i = 0; i < c.calls; ++i) {
-      platform::sleepMs(c.idleEveryMs);
+      clock += c.idleEveryMs;
       window.idle();
     }
-    EXPECT_GE(ticks, c.minTicks) << c.idleEveryMs;
-    EXPECT_LE(ticks, c.maxTicks) << c.idleEveryMs;
+    EXPECT_EQ(counter.ticks, c.ticks) << c.idleEveryMs;
     window.destroy();
   }
 }
