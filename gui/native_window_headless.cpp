@@ -61,8 +61,11 @@ bool CHeadlessWindow::create(void* parent, std::int32_t width, std::int32_t heig
   // The parent is looked at only when the host asked for this window by name.
   const char* optIn = std::getenv(kHeadlessEditorVariable);
   if (!parent || !optIn || std::strcmp(optIn, "1") != 0) return false;
-  // Never read through what could be an X11 window id (29 bits).
+#ifndef _WIN32
+  // Never read through what could be an X11 window id (29 bits). Elsewhere there are no such
+  // ids, and a 32-bit program's structures live below that line.
   if (reinterpret_cast<std::uintptr_t>(parent) <= 0x1FFFFFFFu) return false;
+#endif
   auto* host = static_cast<CHeadlessHost*>(parent);
   if (host->tag != kHeadlessHostTag || host->version != kHeadlessHostVersion) return false;
   if (width <= 0 || height <= 0 || !mSurface || !mSurface->resize(width, height)) return false;
