@@ -15,6 +15,13 @@
 #include "tests/unit/hosting/hosting_test_support.h"
 #include "tests/unit/hosting/probe/probe_protocol.h"
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define HOSTING_TEST_RTSAN 1
+#endif
+#endif
+
 using hostingtest::CBoxCapture;
 using hostingtest::CJournal;
 using hostingtest::command;
@@ -632,7 +639,13 @@ TEST_F(HostedPlugin, ExceptionsThrownByThePluginStayInsideTheHost) {
   EXPECT_EQ(params->count, 2u);
   EXPECT_STREQ(params->name[0], "");
   plugin->SetProgram(1);
-  plugin->SetParameter(0, 0.5f);
+  {
+#ifdef HOSTING_TEST_RTSAN
+    // The probe's throw allocates: the plug-in's own real-time fault, which the guard survives.
+    __rtsan::ScopedDisabler allowed;
+#endif
+    plugin->SetParameter(0, 0.5f);
+  }
   void* data = nullptr;
   EXPECT_EQ(plugin->GetChunk(&data, true), 0);
   EXPECT_EQ(data, nullptr);
