@@ -264,21 +264,28 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
       }
       control->processClient(control->instance, call.number, inputs, outputs, numIn, numOut, frames,
                              format);
-      if (control->clientLatency) {
-        const int latency = control->clientLatency(control->instance, call.number);
-        latestLatency.store(latency > 0 ? latency : 0, std::memory_order_relaxed);
+      // The row's latency and tail every few blocks: a change is heard of soon enough, and
+      // most blocks pay nothing for it.
+      if (++mBlocksSinceAsked >= kAskEvery) {
+        mBlocksSinceAsked = 0;
+        if (control->clientLatency) {
+          const int latency = control->clientLatency(control->instance, call.number);
+          latestLatency.store(latency > 0 ? latency : 0, std::memory_order_relaxed);
+        }
+        const auto tail = tableClientTail(control);
+        latestTail.store(tail ? tail(control->instance, call.number) : 0,
+                         std::memory_order_relaxed);
       }
-      const auto tail = tableClientTail(control);
-      latestTail.store(tail ? tail(control->instance, call.number) : 0, std::memory_order_relaxed);
       mRegistry.endLinkedCall(call);
       mPendingCount = 0;
       return;
     }
     mRegistry.endLinkedCall(call);
   }
-  // Not linked: nothing delays the block and nothing follows it.
+  // Not linked: nothing delays the block and nothing follows it; a new link is asked at once.
   latestLatency.store(0, std::memory_order_relaxed);
   latestTail.store(0, std::memory_order_relaxed);
+  mBlocksSinceAsked = kAskEvery - 1;
   if (format == kFormatFloat32)
     framework::passThrough(reinterpret_cast<float* const*>(inputs),
                            reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);

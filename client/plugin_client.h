@@ -6,12 +6,12 @@
 // number back and relinks the Control rows that pointed to it.
 //
 // What the host is told of the linked row: its plug-in's latency and tail. The Client's audio
-// thread asks the Control for both with every linked block (two reads through the Control's
-// table, real-time safe) and keeps the answers in atomics; the host hears of a new latency
-// (initialDelay and audioMasterIOChanged) on its next user-interface call into the Client
-// (the editor's idle call, program and parameter texts: PluginVST's host turn), never from
-// inside processing, where hosts do not expect to be called back and many take a lock of their
-// own. Asking on that thread instead would race with the audio thread for the link's busy
+// thread asks the Control for both on the first linked block and then on every eighth (two
+// reads through the Control's table, real-time safe) and keeps the answers in atomics; the host
+// hears of a new latency (initialDelay and audioMasterIOChanged) on its next user-interface call
+// into the Client (the editor's idle call, program and parameter texts: PluginVST's host turn),
+// never from inside processing, where hosts do not expect to be called back and many take a lock of
+// their own. Asking on that thread instead would race with the audio thread for the link's busy
 // flag; the Control's user-interface thread is not the Client's host's to call into.
 #pragma once
 
@@ -123,6 +123,10 @@ class CPluginClient : public CPluginBase {
   // writes, UI thread reads); 0 while not linked.
   std::atomic<int> latestLatency{0};
   std::atomic<int> latestTail{0};
+  // Linked blocks since the Control was last asked for them (audio thread); it is asked on the
+  // first linked block and then on every kAskEvery-th.
+  static constexpr int kAskEvery = 8;
+  int mBlocksSinceAsked = kAskEvery - 1;
   // This block's MIDI, handed to the linked Control with the block.
   MidiEventRecord mPending[kMidiQueueSize];
   int mPendingCount = 0;

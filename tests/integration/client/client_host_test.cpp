@@ -440,7 +440,8 @@ TEST_F(ClientWithLumoControl,
   client->dispatch(vst::effEditIdle);
   const int told = client->record().ioChanged.load();
   EXPECT_EQ(client->effect()->initialDelay, 0);
-  for (int block = 0; block < fixtures::kLateBlocks + 1; ++block) playOnce(*client);
+  // The Client asks its row every few blocks.
+  for (int block = 0; block < fixtures::kLateBlocks + 16; ++block) playOnce(*client);
   EXPECT_EQ(client->record().ioChanged.load(), told) << "never from inside processing";
   EXPECT_EQ(client->effect()->initialDelay, 0);
   client->dispatch(vst::effEditIdle);

@@ -72,7 +72,7 @@ TEST(ClientPeers, LimiterLatencyReachesTheClientsHostWhilePlaying) {
   for (const float lookAhead : {0.9f, 0.1f}) {
     SCOPED_TRACE(lookAhead);
     control->setParameter(8, lookAhead);  // the slot, as the host automates it
-    play(*client, 8);
+    play(*client, 24);                    // the Client asks its row every few blocks
     EXPECT_EQ(client->record().ioChanged.load(), told) << "never from inside processing";
     client->dispatch(vst::effEditIdle);
     EXPECT_NE(client->effect()->initialDelay, latency);
