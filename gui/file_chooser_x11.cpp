@@ -292,12 +292,8 @@ bool CX11FileChooser::run() {
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
-    unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask;
-    if (static_cast<Visual*>(mOwner->mVisual) != DefaultVisual(display, screen)) {
-      attributes.colormap = XCreateColormap(display, RootWindow(display, screen),
-                                            static_cast<Visual*>(mOwner->mVisual), AllocNone);
-      mask |= CWColormap;
-    }
+    attributes.colormap = mOwner->mColormap;
+    const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
     std::int32_t x = 0, y = 0;
     mOwner->clientToScreen(&x, &y);
     mWindow = XCreateWindow(display, RootWindow(display, screen), x + 20, y + 20, kWidth, kHeight,

@@ -26,20 +26,18 @@ constexpr int kMarkWidth = 22;   // the check mark's column
 constexpr int kArrowWidth = 20;  // the submenu arrow's column
 constexpr CFontSpec kMenuFont{"Arial", 13, false, false, false};
 
-Window makePopupWindow(Display* display, int screen, Visual* visual, int depth, std::int32_t x,
-                       std::int32_t y, std::int32_t width, std::int32_t height, long events) {
+Window makePopupWindow(Display* display, int screen, Visual* visual, int depth,
+                       unsigned long colormap, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, long events) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.save_under = True;
   attributes.background_pixmap = None;
   attributes.border_pixel = 0;
   attributes.event_mask = events;
-  unsigned long mask =
-      CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWBorderPixel | CWEventMask;
-  if (visual != DefaultVisual(display, screen)) {
-    attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
-    mask |= CWColormap;
-  }
+  attributes.colormap = colormap;
+  const unsigned long mask =
+      CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
   return XCreateWindow(
       display, RootWindow(display, screen), x, y, static_cast<unsigned>(std::max(1, width)),
       static_cast<unsigned>(std::max(1, height)), 0, depth, InputOutput, visual, mask, &attributes);
@@ -111,7 +109,8 @@ bool CX11Popup::openLevel(CHeadlessMenu* menu, std::int32_t x, std::int32_t y, s
   level->x = x, level->y = y, level->width = width, level->height = height;
   if (!level->surface.resize(width, height)) return false;
   level->window = makePopupWindow(
-      display, screen, static_cast<Visual*>(mOwner->mVisual), mOwner->mDepth, x, y, width, height,
+      display, screen, static_cast<Visual*>(mOwner->mVisual), mOwner->mDepth, mOwner->mColormap, x,
+      y, width, height,
       ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
   if (!level->window) return false;
   paint(*level);
@@ -314,10 +313,10 @@ bool CX11EditBox::open(const CEditBoxRequest& request) {
   mSelected = true;
   if (!mSurface.resize(request.width, request.height)) return false;
   // The box covers the label: its bottom row is the request's row.
-  mWindow =
-      makePopupWindow(display, mOwner->mScreen, static_cast<Visual*>(mOwner->mVisual),
-                      mOwner->mDepth, request.screenX, request.screenY - request.height + 1,
-                      request.width, request.height, ExposureMask | KeyPressMask | ButtonPressMask);
+  mWindow = makePopupWindow(display, mOwner->mScreen, static_cast<Visual*>(mOwner->mVisual),
+                            mOwner->mDepth, mOwner->mColormap, request.screenX,
+                            request.screenY - request.height + 1, request.width, request.height,
+                            ExposureMask | KeyPressMask | ButtonPressMask);
   if (!mWindow) return false;
   XMapRaised(display, mWindow);
   XSync(display, False);

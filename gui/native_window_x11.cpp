@@ -166,17 +166,13 @@ bool CX11Window::create(void* parent, std::int32_t width, std::int32_t height,
       attributes.background_pixmap = None;
       attributes.border_pixel = 0;
       attributes.event_mask = kEditorEvents;
-      unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask;
-      // A visual other than the parent's needs a colour map of its own; the default one serves
-      // the default visual.
-      if (visual != DefaultVisual(display, screen)) {
-        attributes.colormap =
-            XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
-        mask |= CWColormap;
-      } else if (parentAttributes.visual != visual) {
-        attributes.colormap = DefaultColormap(display, screen);
-        mask |= CWColormap;
-      }
+      // A visual other than the default needs a colour map of its own (it goes with the
+      // connection); every window names it, as a parent's visual may differ from ours.
+      attributes.colormap =
+          visual != DefaultVisual(display, screen)
+              ? XCreateColormap(display, RootWindow(display, screen), visual, AllocNone)
+              : DefaultColormap(display, screen);
+      const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
       const Window window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width),
                                           static_cast<unsigned>(height), 0, depth, InputOutput,
                                           visual, mask, &attributes);
@@ -190,6 +186,7 @@ bool CX11Window::create(void* parent, std::int32_t width, std::int32_t height,
           mGc = gc;
           mScreen = screen;
           mVisual = visual;
+          mColormap = attributes.colormap;
           mDepth = depth;
           made = true;
         }

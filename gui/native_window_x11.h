@@ -95,6 +95,8 @@ class CX11Window : public CNativeWindow {
   int mScreen = 0;
   int mDepth = 0;
   void* mVisual = nullptr;
+  // One colour map for every window of the editor: the default one for the default visual.
+  unsigned long mColormap = 0;
   CCairoSurface mSurface;
   CWindowEvents* mEvents = nullptr;
   std::int32_t mWidth = 0;

@@ -6,6 +6,7 @@
 // Xlib's macros (None, Bool) after the test framework's headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -104,6 +105,30 @@ class X11Editor : public ::testing::Test {
     if (XQueryTree(display, parent, &r, &p, &list, &count)) found.assign(list, list + count);
     if (list) XFree(list);
     return found;
+  }
+  // The server's count of connected clients, and of the resources of the client that made w.
+  int clientCount() {
+    int count = 0;
+    XResClient* clients = nullptr;
+    XResQueryClients(display, &count, &clients);
+    if (clients) XFree(clients);
+    return count;
+  }
+  int resourcesOf(Window w) {
+    int count = 0, total = -1;
+    XResClient* clients = nullptr;
+    XResQueryClients(display, &count, &clients);
+    for (int i = 0; i < count; ++i) {
+      if ((w & ~clients[i].resource_mask) != clients[i].resource_base) continue;
+      int types = 0;
+      XResType* kinds = nullptr;
+      XResQueryClientResources(display, clients[i].resource_base, &types, &kinds);
+      total = 0;
+      for (int t = 0; t < types; ++t) total += static_cast<int>(kinds[t].count);
+      if (kinds) XFree(kinds);
+    }
+    if (clients) XFree(clients);
+    return total;
   }
   std::vector<Window> mappedOverrideRedirect() {
     std::vector<Window> found;
@@ -535,6 +560,7 @@ TEST_F(X11Editor, AHundredOpensAndClosesLeaveNoWindowOrConnectionBehind) {
   editor.close();
   const std::size_t rootWindows = children(root).size();
   const int fds = openFds();
+  const int clients = clientCount();
   for (int i = 0; i < 100; ++i) {
     ASSERT_TRUE(editor.open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)), -1, -1));
     editor.idle();
@@ -549,6 +575,31 @@ TEST_F(X11Editor, AHundredOpensAndClosesLeaveNoWindowOrConnectionBehind) {
   EXPECT_TRUE(children(host).empty());
   EXPECT_EQ(children(root).size(), rootWindows);
   EXPECT_EQ(openFds(), fds);
+  EXPECT_EQ(clientCount(), clients);  // every editor's connection, and all it held, is gone
+}
+
+TEST_F(X11Editor, PopupsAndEditBoxesOpenedAgainAndAgainKeepTheEditorsResourceCount) {
+  gui::CEditLabel* label = nullptr;
+  place = [this, &label](gui_test::CRecordingEditor& e) {
+    add(new gui::CMenuButton(&e, 11, 20, 30, 60, 16))->addItem("first");
+    label = add(new gui::CEditLabel(&e, 21, {100, 40, 60, 14}, 0));
+  };
+  open();
+  auto cycle = [&] {
+    post(native().window(), ButtonPress, 25, kHeight - 1 - 35);
+    ASSERT_NE(native().popupWindow(), 0u);
+    keys(native().popupWindow(), {XK_Escape});
+    click(105, 45);
+    ASSERT_NE(native().editBoxWindow(), 0u);
+    keys(native().editBoxWindow(), {XK_Escape});
+    tick();
+  };
+  // The first key sets up the keyboard extension's record on the connection, once.
+  cycle();
+  const int atStart = resourcesOf(native().window());
+  ASSERT_GT(atStart, 0);
+  for (int i = 0; i < 20; ++i) cycle();
+  EXPECT_EQ(resourcesOf(native().window()), atStart);
 }
 
 TEST_F(X11Editor, AHostWindowDestroyedBeforeTheEditorClosesIsNoError) {
