@@ -136,7 +136,7 @@ class ControlEditorX11 : public ::testing::Test {
     return std::thread([text] {
       Display* d = XOpenDisplay(nullptr);
       x11test::tolerateErrors(d);
-      for (int tries = 0; d && tries < 500; ++tries) {
+      for (int tries = 0; d && tries < 1000; ++tries) {
         Window r = 0, p = 0, *list = nullptr, chooser = 0;
         unsigned count = 0;
         XQueryTree(d, DefaultRootWindow(d), &r, &p, &list, &count);

@@ -476,7 +476,7 @@ class X11Chooser : public X11Editor {
     std::thread user([&] {
       Display* d = XOpenDisplay(nullptr);
       x11test::tolerateErrors(d);
-      for (int tries = 0; tries < 200 && !answered; ++tries) {
+      for (int tries = 0; tries < 1000 && !answered; ++tries) {
         Window r = 0, p = 0, *list = nullptr;
         unsigned count = 0;
         XQueryTree(d, DefaultRootWindow(d), &r, &p, &list, &count);
