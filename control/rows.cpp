@@ -9,6 +9,10 @@ using namespace control;
 
 namespace {
 
+// The longest delay that lines parallel rows up (a latency beyond it is taken as this long):
+// about 10 seconds at 192 kHz, 16 MiB of line per row.
+constexpr std::int32_t kMaxAlignFrames = 1 << 21;
+
 void copyText(char* out, std::size_t size, const char* text) {
   if (!out || size == 0) return;
   const std::size_t n = std::min(std::strlen(text), size - 1);
@@ -130,7 +134,7 @@ void CPlugin::updateTrackLatency() {
     CHostedPlugin& plugin = *rw.plugin;
     rw.tail.set(plugin.IsLoaded() ? plugin.GetTailSize() : 0);
     latency[r] = plugin.IsLoaded() ? std::max<std::int32_t>(plugin.GetInitialDelay(), 0) : 0;
-    longestLine = std::max(longestLine, latency[r]);
+    longestLine = std::max(longestLine, std::min(latency[r], kMaxAlignFrames));
     if (!rw.onControl.get() || rw.bypassed.get()) continue;
     serial += latency[r];
     largest = std::max(largest, latency[r]);
