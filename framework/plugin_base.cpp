@@ -163,18 +163,6 @@ void CPluginBase::allocateParameterFlags() {
   mAutomatable = mFlagStore.get() + n;
 }
 
-// ---- editor hooks
-
-bool CPluginBase::editorMessage(void* message) {
-  return message == nullptr;
-}
-bool CPluginBase::editorQuery(void* message) {
-  return message == nullptr;
-}
-bool CPluginBase::editorNotify(void* message) {
-  return message == nullptr;
-}
-
 bool CPluginBase::getAllParameterValues(std::int32_t* buffer) {
   if (!buffer) return true;
   const std::int32_t c = buffer[0];
@@ -208,43 +196,6 @@ bool CPluginBase::answerGet(void*) {
 }
 bool CPluginBase::acceptPut(void*) {
   return false;
-}
-
-// ---- data block
-
-void* CPluginBase::getDataBlock() {
-  return mDataBlock;
-}
-void CPluginBase::setDataBlock(void* block) {
-  mDataBlock = block;
-}
-int CPluginBase::getDataBlockSize() {
-  return mDataBlockSize;
-}
-void CPluginBase::setDataBlockSize(int bytes) {
-  mDataBlockSize = bytes;
-}
-
-void* CPluginBase::copyDataBlockOut(void* buffer) {
-  if (!mDataBlock) return nullptr;
-  if (buffer) {
-    std::int32_t n;
-    std::memcpy(&n, buffer, sizeof(n));
-    if (n >= 0 && mDataBlockSize >= n)
-      std::memcpy(static_cast<char*>(buffer) + sizeof(n), mDataBlock, static_cast<std::size_t>(n));
-  }
-  return mDataBlock;
-}
-
-void* CPluginBase::copyDataBlockIn(void* buffer) {
-  if (!mDataBlock) return nullptr;
-  if (buffer) {
-    std::int32_t n;
-    std::memcpy(&n, buffer, sizeof(n));
-    if (n >= 0 && mDataBlockSize >= n)
-      std::memcpy(mDataBlock, static_cast<char*>(buffer) + sizeof(n), static_cast<std::size_t>(n));
-  }
-  return mDataBlock;
 }
 
 // ---- programs and chunks

@@ -99,10 +99,6 @@ class CPluginBase {
   virtual bool isParameterEnabled(int index);
   virtual bool isParameterAutomatable(int index) LUMO_REALTIME;
 
-  // ---- editor message hooks (true when no message is given, false otherwise)
-  virtual bool editorMessage(void* message);
-  virtual bool editorQuery(void* message);
-  virtual bool editorNotify(void* message);
   // buffer: count word c, kind word k (2 host parameters, 3 every logical identifier), then
   // room for c - 1 values. Writes the host value of i at word i + 1 when c matches the kind's
   // count plus 1. Null or c below 2: true without writing; any other mismatch: false.
@@ -114,16 +110,6 @@ class CPluginBase {
   virtual bool routeGet(void* message);
   virtual bool answerGet(void* message);
   virtual bool acceptPut(void* message);
-
-  // ---- data block shared with the editor; buffers are {int32 n; n bytes}
-  virtual void* getDataBlock();
-  virtual void setDataBlock(void* block);
-  virtual int getDataBlockSize();
-  virtual void setDataBlockSize(int bytes);
-  // Copy n bytes out of (into) the block when it holds at least n; return the block, or null
-  // when there is none.
-  virtual void* copyDataBlockOut(void* buffer);
-  virtual void* copyDataBlockIn(void* buffer);
 
   // ---- programs and chunks (UI thread)
   virtual int getNumPrograms();
@@ -205,8 +191,6 @@ class CPluginBase {
   bool mLatencyChanged = true;
   unsigned char* mAutomatable = nullptr;  // one byte per parameter; null: all automatable
   unsigned char* mEnabled = nullptr;      // one byte per parameter; null: all enabled
-  void* mDataBlock = nullptr;
-  int mDataBlockSize = 0;
   PluginVST* mAdapter = nullptr;
   std::atomic<CParameterNotice*> mNotice{nullptr};
   // Set while a program is applied; parameter writes are ignored meanwhile.
@@ -239,5 +223,5 @@ class CPluginBase {
   std::atomic<bool> mSuspending{false};
   std::atomic<bool> mStateChanged{false};
   std::atomic<bool> mProjectChanged{false};  // markProjectChanged, from any thread
-  std::mutex mSuspendCallers;  // one suspend or resume at a time (UI side only)
+  std::mutex mSuspendCallers;                // one suspend or resume at a time (UI side only)
 };

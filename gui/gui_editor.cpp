@@ -157,26 +157,6 @@ void CGUIEditor::setParameterValue(int index, float value, int mode, bool raw,
   if (mPlugin) mPlugin->setParameterValue(index, value, mode, raw, storeInProgram);
 }
 
-void* CGUIEditor::copyDataBlockOut(void* buffer) {
-  return mPlugin ? mPlugin->copyDataBlockOut(buffer) : nullptr;
-}
-
-void* CGUIEditor::copyDataBlockIn(void* buffer) {
-  return mPlugin ? mPlugin->copyDataBlockIn(buffer) : nullptr;
-}
-
-bool CGUIEditor::editorMessage(void* message) {
-  return !message || (mPlugin && mPlugin->editorMessage(message));
-}
-
-bool CGUIEditor::editorQuery(void* message) {
-  return !message || (mPlugin && mPlugin->editorQuery(message));
-}
-
-bool CGUIEditor::editorNotify(void* message) {
-  return !message || (mPlugin && mPlugin->editorNotify(message));
-}
-
 bool CGUIEditor::reportParameterMessage(const void* record) {
   if (!record) return false;
   std::int32_t words[4];

@@ -84,12 +84,6 @@ class CGUIEditor : public CEditorView {
   virtual int getParameterFlags(int index);
   virtual void setParameterFromEditor(int index, float value);
   void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram);
-  void* copyDataBlockOut(void* buffer);
-  void* copyDataBlockIn(void* buffer);
-  // The plug-in object's message hooks, called only with a message (null answers true).
-  bool editorMessage(void* message);
-  bool editorQuery(void* message);
-  bool editorNotify(void* message);
   // A record {16, 4, index, value bits} is reported as parameterChanged(index, value); true
   // when it was one.
   bool reportParameterMessage(const void* record);

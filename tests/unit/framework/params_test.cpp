@@ -221,43 +221,4 @@ TEST(AllParameterValues, FillsTheBufferOnlyWhenTheCountMatchesItsKind) {
   EXPECT_TRUE(plugin.getAllParameterValues(nullptr));
 }
 
-TEST(DataBlock, CopiesOnlyWhatTheBlockHolds) {
-  fwtest::CTestPlugin plugin;
-  std::uint8_t buffer[4 + 16] = {};
-  std::int32_t n = 4;
-  std::memcpy(buffer, &n, 4);
-  EXPECT_EQ(plugin.copyDataBlockOut(buffer), nullptr);  // no block yet
-  std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  plugin.setDataBlock(block);
-  plugin.setDataBlockSize(8);
-  EXPECT_EQ(plugin.copyDataBlockOut(buffer), block);
-  EXPECT_EQ(buffer[4 + 3], 4);
-  EXPECT_EQ(buffer[4 + 4], 0);
-  for (std::int32_t tooMany : {9, -1}) {
-    std::memcpy(buffer, &tooMany, 4);
-    buffer[4] = 99;
-    EXPECT_EQ(plugin.copyDataBlockIn(buffer), block) << tooMany;
-    EXPECT_EQ(block[0], 1) << tooMany;
-  }
-  n = 2;
-  std::memcpy(buffer, &n, 4);
-  buffer[4] = 42;
-  buffer[5] = 43;
-  EXPECT_EQ(plugin.copyDataBlockIn(buffer), block);
-  EXPECT_EQ(block[0], 42);
-  EXPECT_EQ(block[1], 43);
-  EXPECT_EQ(block[2], 3);
-}
-
-TEST(EditorHooks, AnswerTrueOnlyWithoutAMessage) {
-  fwtest::CTestPlugin plugin;
-  int message = 0;
-  EXPECT_TRUE(plugin.editorMessage(nullptr));
-  EXPECT_TRUE(plugin.editorQuery(nullptr));
-  EXPECT_TRUE(plugin.editorNotify(nullptr));
-  EXPECT_FALSE(plugin.editorMessage(&message));
-  EXPECT_FALSE(plugin.editorQuery(&message));
-  EXPECT_FALSE(plugin.editorNotify(&message));
-}
-
 }  // namespace

@@ -119,7 +119,6 @@ class CTestPlugin : public CPluginBase {
   }
 
   // Exposed for the tests.
-  using CPluginBase::setDataBlock;
   CProgramBank* bank() { return mBank.get(); }
   void replaceBank(CProgramBank* bank) {
     mBank.reset(bank);

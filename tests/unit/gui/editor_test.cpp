@@ -200,10 +200,6 @@ TEST_F(EditorTest, ForwardersReachThePluginObject) {
   editor->setParameterFromEditor(1, 0.4f);
   EXPECT_EQ(plugin->getParameter(1, false), 0.4f);
   EXPECT_EQ(fwtest::host().automateCount, 1);
-  int message = 1;
-  EXPECT_TRUE(editor->editorMessage(nullptr));
-  EXPECT_FALSE(editor->editorMessage(&message));
-  EXPECT_EQ(editor->copyDataBlockOut(&message), nullptr);
 }
 
 TEST_F(EditorTest, OpenEditorIsClosedBeforeThePluginObjectGoesAtEffectClose) {
