@@ -1,10 +1,12 @@
 // lumohost: the command-line host. It renders sessions (session.h), runs one plug-in over a WAV
-// file, describes a plug-in, and captures an editor to a PNG where there is a window system.
+// file, describes a plug-in, and captures editors to PNG files.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/hostkit/hostkit.h"
@@ -43,9 +45,9 @@ void report(const lumohost::Session& session, const lumohost::RenderResult& resu
   std::printf("%d frames at %d Hz in blocks of %d\n", result.frames, result.sampleRate,
               session.blockSize);
   for (const auto& plugin : result.plugins)
-    std::printf("  %s: %s (%d in, %d out), latency %d, %d automation calls\n",
-                plugin.track.c_str(), plugin.name.c_str(), plugin.inputs, plugin.outputs,
-                plugin.latency, plugin.automation);
+    std::printf("  %s: %s (%d in, %d out), latency %d, %d automation calls\n", plugin.track.c_str(),
+                plugin.name.c_str(), plugin.inputs, plugin.outputs, plugin.latency,
+                plugin.automation);
   for (const auto& track : session.tracks) std::printf("  wrote %s\n", track.output.c_str());
 }
 
@@ -132,12 +134,15 @@ int capture(const std::string& name, const std::string& png) {
   auto plugin = hostkit::load(lumohost::resolvePlugin(name, ""), &error);
   if (!plugin) return failed(error);
   plugin->start();
-  if (!plugin->captureEditor(png)) return failed("no editor captured (none, or no window system)");
+  if (!plugin->captureEditor(png))
+    return failed("no editor captured (the plug-in has none, or it did not open)");
   std::printf("wrote %s\n", png.c_str());
   return 0;
 }
 
 int captureAll(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);  // a folder that cannot be made fails below
   std::vector<std::string> written;
   std::string error;
   const bool done = lumohost::captureEditorPages(folder, &written, &error);
@@ -166,7 +171,8 @@ int shared(const std::vector<std::string>& args) {
       return usage();
     }
   }
-  options.rowPlugins = {lumohost::resolvePlugin(rowOne, ""), lumohost::resolvePlugin("fx_delay", "")};
+  options.rowPlugins = {lumohost::resolvePlugin(rowOne, ""),
+                        lumohost::resolvePlugin("fx_delay", "")};
   std::vector<lumohost::TrackReport> tracks;
   std::string error;
   if (!lumohost::runSharedSession(options, &tracks, &error)) return failed(error);
@@ -200,7 +206,8 @@ int many(const std::string& name, int count) {
       std::memcpy(&number, chunk.data() + 16, 4);
       std::printf("%4d  %s  number %d\n", i + 1, plugin->effectName().c_str(), number + 1);
     } else {
-      std::printf("%4d  %s  no room: passes its audio through\n", i + 1, plugin->effectName().c_str());
+      std::printf("%4d  %s  no room: passes its audio through\n", i + 1,
+                  plugin->effectName().c_str());
     }
     plugins.push_back(std::move(plugin));
   }
