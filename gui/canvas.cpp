@@ -110,13 +110,13 @@ int CCanvas::defaultFontSize(int index) {
 
 CFontSpec CCanvas::fontSpec(int index, int style, int size) {
   if (index < 0 || index > 7) index = 0;
-  CFontSpec spec;
-  spec.face = index == 7 ? "Symbol" : "Arial";
-  spec.pixelHeight = size;
-  spec.bold = index == 0 || (style & 1) != 0;
-  spec.italic = (style & 2) != 0;
-  spec.underline = (style & 4) != 0;
-  return spec;
+  CFontSpec chosen;
+  chosen.face = index == 7 ? "Symbol" : "Arial";
+  chosen.pixelHeight = size;
+  chosen.bold = index == 0 || (style & 1) != 0;
+  chosen.italic = (style & 2) != 0;
+  chosen.underline = (style & 4) != 0;
+  return chosen;
 }
 
 void CCanvas::setFont(int index, int style, int size) {

@@ -64,7 +64,7 @@ class CCanvas {
   int fontSize() const { return mFontSize; }
   // How many fonts were made (a repeated call that changes nothing makes none).
   int fontsCreated() const { return mFontsCreated; }
-  // The font spec of an index, style and size as setFont builds it (size used as given).
+  // The font that setFont builds for an index, style and size (the size used as given).
   static CFontSpec fontSpec(int index, int style, int size);
   static int defaultFontSize(int index);
 

@@ -157,19 +157,19 @@ class CGdiSurface : public CSurface {
   }
 
   void setFont(const CFontSpec& font) override {
-    LOGFONTA spec{};
-    spec.lfHeight = -font.pixelHeight;
-    spec.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-    spec.lfItalic = font.italic ? 1 : 0;
-    spec.lfUnderline = font.underline ? 1 : 0;
-    spec.lfCharSet = ANSI_CHARSET;
-    spec.lfOutPrecision = OUT_STRING_PRECIS;
-    spec.lfClipPrecision = CLIP_STROKE_PRECIS;
-    spec.lfQuality = DEFAULT_QUALITY;
+    LOGFONTA lf{};
+    lf.lfHeight = -font.pixelHeight;
+    lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = font.italic ? 1 : 0;
+    lf.lfUnderline = font.underline ? 1 : 0;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfOutPrecision = OUT_STRING_PRECIS;
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
     const char* face = font.face ? font.face : "Arial";
-    spec.lfPitchAndFamily = std::strcmp(face, "Symbol") == 0 ? 0x50 : 0x22;
-    std::strncpy(spec.lfFaceName, face, LF_FACESIZE - 1);
-    HFONT created = CreateFontIndirectA(&spec);
+    lf.lfPitchAndFamily = std::strcmp(face, "Symbol") == 0 ? 0x50 : 0x22;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    HFONT created = CreateFontIndirectA(&lf);
     if (!created) return;
     HGDIOBJ previous = SelectObject(mMemory, created);
     if (!mOriginalFont) mOriginalFont = previous;

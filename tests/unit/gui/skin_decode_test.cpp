@@ -33,41 +33,41 @@ void appendToVector(png_structp png, png_bytep data, png_size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-bool writeInto(png_structp png, png_infop info, const PngSpec& spec, Bytes* out) {
+bool writeInto(png_structp png, png_infop info, const PngSpec& wanted, Bytes* out) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, out, appendToVector, nullptr);
-  if (spec.pixelChunkSize > 0) png_set_compression_buffer_size(png, spec.pixelChunkSize);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  if (wanted.pixelChunkSize > 0) png_set_compression_buffer_size(png, wanted.pixelChunkSize);
+  png_set_IHDR(png, info, wanted.width, wanted.height, wanted.bitDepth, wanted.colourType,
+               wanted.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!wanted.palette.empty()) {
+    png_set_PLTE(png, info, wanted.palette.data(), static_cast<int>(wanted.palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+  if (!wanted.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, wanted.paletteAlpha.data(), static_cast<int>(wanted.paletteAlpha.size()),
                  nullptr);
   }
-  if (spec.transparentGrey >= 0) {
+  if (wanted.transparentGrey >= 0) {
     png_color_16 grey{};
-    grey.gray = static_cast<png_uint_16>(spec.transparentGrey);
+    grey.gray = static_cast<png_uint_16>(wanted.transparentGrey);
     png_set_tRNS(png, info, nullptr, 0, &grey);
   }
   png_write_info(png, info);
-  const std::size_t rowBytes = spec.samples.size() / spec.height;
+  const std::size_t rowBytes = wanted.samples.size() / wanted.height;
   std::vector<png_bytep> rows;
-  for (int y = 0; y < spec.height; ++y) {
-    rows.push_back(const_cast<png_bytep>(spec.samples.data() + rowBytes * y));
+  for (int y = 0; y < wanted.height; ++y) {
+    rows.push_back(const_cast<png_bytep>(wanted.samples.data() + rowBytes * y));
   }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   return true;
 }
 
-Bytes makePng(const PngSpec& spec) {
+Bytes makePng(const PngSpec& wanted) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  const bool ok = writeInto(png, info, spec, &out);
+  const bool ok = writeInto(png, info, wanted, &out);
   png_destroy_write_struct(&png, &info);
   EXPECT_TRUE(ok);
   return out;
@@ -85,7 +85,7 @@ bool decodeExact(const Bytes& png, std::size_t length, gui::SkinPixels* out) {
 
 struct FormatCase {
   const char* name;
-  PngSpec spec;
+  PngSpec wanted;
   // The decoded 2 x 2 buffer, bottom row first, each pixel blue, green, red, alpha.
   Bytes bgra;
 };
@@ -94,7 +94,7 @@ class SkinDecodeFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(SkinDecodeFormat, DecodesToPremultipliedBgraRowsBottomUp) {
   const FormatCase& c = GetParam();
-  const Bytes png = makePng(c.spec);
+  const Bytes png = makePng(c.wanted);
   gui::SkinPixels pixels;
   ASSERT_TRUE(decodeExact(png, png.size(), &pixels));
   EXPECT_EQ(pixels.width, 2);
@@ -226,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, SkinDecodeFormat, testing::ValuesIn(kFormats),
 // 40 x 30, opaque, of noise that does not compress, with the pixel data in chunks of 64 bytes,
 // so that a cut inside the data leaves rows that were decoded.
 Bytes opaquePicture() {
-  PngSpec spec{40, 30, PNG_COLOR_TYPE_RGB, 8, {}};
-  spec.pixelChunkSize = 64;
+  PngSpec wanted{40, 30, PNG_COLOR_TYPE_RGB, 8, {}};
+  wanted.pixelChunkSize = 64;
   std::uint32_t noise = 12345;
-  for (int i = 0; i < spec.width * spec.height * 3; ++i) {
+  for (int i = 0; i < wanted.width * wanted.height * 3; ++i) {
     noise = noise * 1664525u + 1013904223u;
-    spec.samples.push_back(static_cast<std::uint8_t>(noise >> 24));
+    wanted.samples.push_back(static_cast<std::uint8_t>(noise >> 24));
   }
-  return makePng(spec);
+  return makePng(wanted);
 }
 
 // Signature (8) and the whole IHDR chunk (25) end at byte 33; the first chunk after it ends
