@@ -44,8 +44,8 @@ bool writeInto(png_structp png, png_infop info, const PngSpec& wanted, Bytes* ou
     png_set_PLTE(png, info, wanted.palette.data(), static_cast<int>(wanted.palette.size()));
   }
   if (!wanted.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, wanted.paletteAlpha.data(), static_cast<int>(wanted.paletteAlpha.size()),
-                 nullptr);
+    png_set_tRNS(png, info, wanted.paletteAlpha.data(),
+                 static_cast<int>(wanted.paletteAlpha.size()), nullptr);
   }
   if (wanted.transparentGrey >= 0) {
     png_color_16 grey{};
