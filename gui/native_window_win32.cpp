@@ -124,22 +124,6 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 // ---- The edit box: an EDIT control in a topmost frame over the label, closed by deleting it.
 
-LOGFONTA logFont(const CFontSpec& font) {
-  LOGFONTA lf{};
-  lf.lfHeight = -font.pixelHeight;
-  lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = font.italic ? 1 : 0;
-  lf.lfUnderline = font.underline ? 1 : 0;
-  lf.lfCharSet = ANSI_CHARSET;
-  lf.lfOutPrecision = OUT_STRING_PRECIS;
-  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
-  lf.lfQuality = DEFAULT_QUALITY;
-  const char* face = font.face ? font.face : "Arial";
-  lf.lfPitchAndFamily = std::strcmp(face, "Symbol") == 0 ? 0x50 : 0x22;
-  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-  return lf;
-}
-
 class CWin32EditBox : public CNativeEditBox {
  public:
   CWin32EditBox(CEditBoxEvents* events, int maxLength) : mEvents(events), mMaxLength(maxLength) {}
@@ -179,8 +163,7 @@ class CWin32EditBox : public CNativeEditBox {
     mEdit = CreateWindowExA(0, "EDIT", request.text.c_str(), editStyle, 0, 0, request.width + 1,
                             request.height + 1, mFrame, nullptr, instance, nullptr);
     if (!mEdit) return false;  // the destructor closes the frame
-    LOGFONTA lf = logFont(request.font);
-    mFont = CreateFontIndirectA(&lf);
+    mFont = static_cast<HFONT>(createGdiFont(request.font));
     SetWindowLongPtrA(mEdit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (mFont) SendMessageA(mEdit, WM_SETFONT, reinterpret_cast<WPARAM>(mFont), TRUE);
     SendMessageA(mEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);

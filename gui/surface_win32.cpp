@@ -157,19 +157,7 @@ class CGdiSurface : public CSurface {
   }
 
   void setFont(const CFontSpec& font) override {
-    LOGFONTA lf{};
-    lf.lfHeight = -font.pixelHeight;
-    lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = font.italic ? 1 : 0;
-    lf.lfUnderline = font.underline ? 1 : 0;
-    lf.lfCharSet = ANSI_CHARSET;
-    lf.lfOutPrecision = OUT_STRING_PRECIS;
-    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    const char* face = font.face ? font.face : "Arial";
-    lf.lfPitchAndFamily = std::strcmp(face, "Symbol") == 0 ? 0x50 : 0x22;
-    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    HFONT created = CreateFontIndirectA(&lf);
+    HFONT created = static_cast<HFONT>(createGdiFont(font));
     if (!created) return;
     HGDIOBJ previous = SelectObject(mMemory, created);
     if (!mOriginalFont) mOriginalFont = previous;
@@ -321,6 +309,22 @@ std::unique_ptr<CSurface> createGdiSurface(void* windowDc, std::int32_t width, s
 
 void* gdiSurfaceDc(const CSurface& surface) {
   return static_cast<const CGdiSurface&>(surface).memoryDc();
+}
+
+void* createGdiFont(const CFontSpec& font) {
+  LOGFONTA lf{};
+  lf.lfHeight = -font.pixelHeight;
+  lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = font.italic ? 1 : 0;
+  lf.lfUnderline = font.underline ? 1 : 0;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfOutPrecision = OUT_STRING_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  const char* face = font.face ? font.face : "Arial";
+  lf.lfPitchAndFamily = std::strcmp(face, "Symbol") == 0 ? 0x50 : 0x22;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirectA(&lf);
 }
 
 }  // namespace gui

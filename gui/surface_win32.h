@@ -35,4 +35,8 @@ std::unique_ptr<CSurface> createGdiSurface(void* windowDc, std::int32_t width, s
 // The memory DC (an HDC) that holds the buffer of a surface made by createGdiSurface.
 void* gdiSurfaceDc(const CSurface& surface);
 
+// A GDI font (an HFONT the caller deletes with DeleteObject) for the canvas's font description;
+// null when it cannot be made.
+void* createGdiFont(const CFontSpec& font);
+
 }  // namespace gui
