@@ -173,17 +173,3 @@ void CHostedPlugin::CloseEditor() {
   }
   if (mOwner) mOwner->editorStateChanged(mRow, 0);
 }
-
-bool CHostedPlugin::IsEditorOpen() {
-  return mEditorOpen;
-}
-
-void CHostedPlugin::EditorClosed() {
-  mEditorOpen = false;
-  if (mOwner) mOwner->editorStateChanged(mRow, 0);
-}
-
-void CHostedPlugin::SetEditorPosition(int x, int y) {
-  mEditorX = x;
-  mEditorY = y;
-}

@@ -229,19 +229,6 @@ void CHostedPlugin::CloseEditor() {
   if (mOwner) mOwner->editorStateChanged(mRow, 0);
 }
 
-bool CHostedPlugin::IsEditorOpen() {
-  return mEditorOpen;
-}
-
-void CHostedPlugin::EditorClosed() {
-  mEditorOpen = false;
-  if (mOwner) mOwner->editorStateChanged(mRow, 0);
-}
-
-void CHostedPlugin::SetEditorPosition(int x, int y) {
-  mEditorX = x;
-  mEditorY = y;
-}
 
 void CHostedPlugin::IdleEditors() {
   // A copy: a close box or a plug-in's call may close windows on the way.

@@ -464,3 +464,19 @@ bool CHostedPlugin::QueryPin(void* context, bool output, std::int32_t pin,
   std::memcpy(record, scratch, sizeof(*record));
   return answer != 0;
 }
+
+// ---- the editor window's state, the same whatever shows the window
+
+bool CHostedPlugin::IsEditorOpen() {
+  return mEditorOpen;
+}
+
+void CHostedPlugin::EditorClosed() {
+  mEditorOpen = false;
+  if (mOwner) mOwner->editorStateChanged(mRow, 0);
+}
+
+void CHostedPlugin::SetEditorPosition(int x, int y) {
+  mEditorX = x;
+  mEditorY = y;
+}
