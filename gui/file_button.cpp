@@ -14,6 +14,14 @@ std::string& sharedFolder() {
 }
 }  // namespace
 
+struct CFileButton::CAnswer : CFileDialogEvents {
+  explicit CAnswer(CFileButton* button) : mButton(button) {}
+  void fileDialogEnded(bool chosen, const std::string& path) override {
+    mButton->ended(chosen, path);
+  }
+  CFileButton* mButton;
+};
+
 const std::string& CFileButton::sharedInitialFolder() {
   return sharedFolder();
 }
@@ -98,13 +106,20 @@ bool CFileButton::open() {
   request.filter = filterText();
   request.initialFolder = shared;
   mDialogOpen = true;
+  // Gone with this widget: a dialog that outlives it answers no one.
+  if (!mAnswer) mAnswer = std::make_shared<CAnswer>(this);
+  if (native->startFileDialog(request, mAnswer)) return false;
   // The dialog runs a modal loop in which the editor may close and delete this widget.
   const std::shared_ptr<bool> alive = mAlive;
   const bool chosen = native->openFileDialog(&request);
   if (!*alive) return false;
+  return ended(chosen, request.path);
+}
+
+bool CFileButton::ended(bool chosen, const std::string& path) {
   mDialogOpen = false;
   if (!chosen || mCancelled) return false;
-  mPath = request.path.substr(0, kPathBytes - 1);
+  mPath = path.substr(0, kPathBytes - 1);
   if (!mHandler) return true;
   return mHandler(getListener(), this);
 }

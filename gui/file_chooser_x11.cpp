@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fnmatch.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,15 +108,11 @@ bool CX11FileChooser::passes(const std::string& patterns, const std::string& nam
   return false;
 }
 
-CX11FileChooser::CX11FileChooser(CX11Window* owner, CFileDialogRequest* request)
-    : mOwner(owner),
-      mOwnerAlive(owner->mAlive),
-      mRequest(request),
-      mFilters(parseFilter(request->filter)) {}
+CX11FileChooser::CX11FileChooser(CX11Window* owner, const CFileDialogRequest& request)
+    : mOwner(owner), mInitialFolder(request.initialFolder), mFilters(parseFilter(request.filter)) {}
 
 CX11FileChooser::~CX11FileChooser() {
-  // A closed editor took the window along with its connection.
-  if (*mOwnerAlive && mWindow && mOwner->mDisplay) {
+  if (mWindow && mOwner->mDisplay) {
     CX11ErrorTrap trap(mOwner->mDisplay);
     XDestroyWindow(mOwner->mDisplay, mWindow);
   }
@@ -213,7 +208,7 @@ void CX11FileChooser::accept(const std::string& typed) {
     readFolder(path);
     mField.clear();
   } else if (isFile(path)) {
-    mRequest->path = tidy(path);
+    mPath = tidy(path);
     mChosen = true;
     mDone = true;
   }
@@ -226,6 +221,9 @@ void CX11FileChooser::handle(XEvent& event) {
       return;
     case ClientMessage:
       if (static_cast<unsigned long>(event.xclient.data.l[0]) == mDeleteAtom) mDone = true;
+      return;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == mWindow) mWindow = 0, mDone = true;
       return;
     case ButtonPress: {
       const int x = event.xbutton.x, y = event.xbutton.y;
@@ -281,72 +279,54 @@ void CX11FileChooser::handle(XEvent& event) {
   if (!mDone) paint();
 }
 
-bool CX11FileChooser::run() {
+bool CX11FileChooser::open() {
   Display* display = mOwner->mDisplay;
-  if (!display || !mSurface.resize(kWidth, kHeight)) return false;
-  const std::shared_ptr<bool> alive = mOwnerAlive;
-  {
-    CX11ErrorTrap trap(display);
-    const int screen = mOwner->mScreen;
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
-    attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
-    attributes.colormap = mOwner->mColormap;
-    const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
-    std::int32_t x = 0, y = 0;
-    mOwner->clientToScreen(&x, &y);
-    mWindow = XCreateWindow(display, RootWindow(display, screen), x + 20, y + 20, kWidth, kHeight,
-                            0, mOwner->mDepth, InputOutput, static_cast<Visual*>(mOwner->mVisual),
-                            mask, &attributes);
-    if (!mWindow || trap.failed()) return false;
-    XStoreName(display, mWindow, "Open");
-    // Above the host's window, which is the editor's top-level ancestor.
-    Window root = 0, parent = mOwner->mWindow, child = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    while (XQueryTree(display, child = parent, &root, &parent, &children, &count)) {
-      if (children) XFree(children);
-      children = nullptr;
-      if (parent == root || parent == 0) break;
-    }
-    if (child && child != mOwner->mWindow) XSetTransientForHint(display, mWindow, child);
-    mDeleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Atom protocol = static_cast<Atom>(mDeleteAtom);
-    XSetWMProtocols(display, mWindow, &protocol, 1);
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = kWidth;
-    hints.min_height = hints.max_height = kHeight;
-    XSetWMNormalHints(display, mWindow, &hints);
-    std::string start = mRequest->initialFolder;
-    if (start.empty() || !isFolder(start)) {
-      char here[PATH_MAX];
-      start = getcwd(here, sizeof(here)) ? here : "/";
-    }
-    readFolder(start);
-    XMapRaised(display, mWindow);
-    paint();
+  if (!display || mWindow || !mSurface.resize(kWidth, kHeight)) return false;
+  CX11ErrorTrap trap(display);
+  const int screen = mOwner->mScreen;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+  attributes.colormap = mOwner->mColormap;
+  const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
+  std::int32_t x = 0, y = 0;
+  mOwner->clientToScreen(&x, &y);
+  mWindow = XCreateWindow(display, RootWindow(display, screen), x + 20, y + 20, kWidth, kHeight, 0,
+                          mOwner->mDepth, InputOutput, static_cast<Visual*>(mOwner->mVisual), mask,
+                          &attributes);
+  if (!mWindow || trap.failed()) {
+    mWindow = 0;
+    return false;
   }
-  mOwner->mEndDialog = false;
-  while (!mDone) {
-    mOwner->modalStep(alive);
-    if (!*alive || !mOwner->mDisplay || mOwner->mEndDialog) return false;
-    CX11ErrorTrap trap(display);
-    while (!mDone && XPending(display) > 0) {
-      XEvent event{};
-      XNextEvent(display, &event);
-      if (event.xany.window == mWindow)
-        handle(event);
-      else
-        mOwner->dispatchBehindModal(event);
-      if (!*alive || !mOwner->mDisplay) return false;
-    }
-    if (mDone) break;
-    pollfd wait{ConnectionNumber(display), POLLIN, 0};
-    poll(&wait, 1, 5);
+  XStoreName(display, mWindow, "Open");
+  // Above the host's window, which is the editor's top-level ancestor.
+  Window root = 0, parent = mOwner->mWindow, child = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  while (XQueryTree(display, child = parent, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    children = nullptr;
+    if (parent == root || parent == 0) break;
   }
-  return mChosen;
+  if (child && child != mOwner->mWindow) XSetTransientForHint(display, mWindow, child);
+  mDeleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Atom protocol = static_cast<Atom>(mDeleteAtom);
+  XSetWMProtocols(display, mWindow, &protocol, 1);
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = kWidth;
+  hints.min_height = hints.max_height = kHeight;
+  XSetWMNormalHints(display, mWindow, &hints);
+  std::string start = mInitialFolder;
+  if (start.empty() || !isFolder(start)) {
+    char here[PATH_MAX];
+    start = getcwd(here, sizeof(here)) ? here : "/";
+  }
+  readFolder(start);
+  XMapRaised(display, mWindow);
+  paint();
+  return true;
 }
 
 }  // namespace gui
