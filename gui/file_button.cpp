@@ -4,6 +4,7 @@
 
 #include "gui/backend.h"
 #include "gui/gui_window.h"
+#include "platform/bounded_text.h"
 
 namespace gui {
 
@@ -75,10 +76,7 @@ std::vector<char> CFileButton::filterText() const {
 }
 
 void CFileButton::getFileName(char* buffer, std::size_t size) const {
-  if (!buffer || size == 0) return;
-  const std::size_t n = mPath.size() < size - 1 ? mPath.size() : size - 1;
-  std::memcpy(buffer, mPath.data(), n);
-  buffer[n] = 0;
+  platform::copyBounded(buffer, size, mPath.c_str());
 }
 
 void CFileButton::mouseDown(int button, int, std::int32_t, std::int32_t) {

@@ -15,18 +15,15 @@
 #include <cstring>
 
 #include "gui/native_window_x11.h"
+#include "gui/x11_palette.h"
 #include "gui/x11_support.h"
 
 namespace gui {
 
 namespace {
 
-constexpr CColour kBack{240, 240, 240, 255};
-constexpr CColour kWhite{255, 255, 255, 255};
-constexpr CColour kEdge{130, 130, 130, 255};
-constexpr CColour kInk{0, 0, 0, 255};
-constexpr CColour kHot{0, 120, 215, 255};
-constexpr CFontSpec kFont{"Arial", 13, false, false, false};
+using namespace x11palette;
+
 constexpr CDeviceRect kFilterBox{8, 288, 288, 310};
 constexpr CDeviceRect kOpenBox{300, 288, 380, 310};
 constexpr CDeviceRect kCancelBox{392, 288, 472, 310};
@@ -147,10 +144,10 @@ void CX11FileChooser::readFolder(const std::string& folder) {
 void CX11FileChooser::paint() {
   CCairoSurface& s = mSurface;
   s.setClip(nullptr);
-  s.fillRect({0, 0, kWidth, kHeight}, kBack);
+  s.fillRect({0, 0, kWidth, kHeight}, kFace);
   s.setFont(kFont);
   s.text(mFolder.c_str(), {8, 4, kListRight, 24}, kInk, kAlignLeft);
-  box(s, {kListLeft, kListTop, kListRight, kListBottom}, kWhite);
+  box(s, {kListLeft, kListTop, kListRight, kListBottom}, kField);
   for (int row = 0; row < kVisibleRows; ++row) {
     const int index = mScroll + row;
     if (index >= static_cast<int>(mEntries.size())) break;
@@ -160,17 +157,17 @@ void CX11FileChooser::paint() {
     if (hot) s.fillRect({kListLeft + 1, top, kListRight - 1, top + kRowHeight}, kHot);
     const std::string shown = entry.folder ? entry.name + "/" : entry.name;
     s.text(shown.c_str(), {kListLeft + 6, top, kListRight - 4, top + kRowHeight},
-           hot ? kWhite : kInk, kAlignLeft);
+           hot ? kHotInk : kInk, kAlignLeft);
   }
-  box(s, kFilterBox, kBack);
+  box(s, kFilterBox, kFace);
   s.text(mFilters[mFilter].first.c_str(),
          {kFilterBox.left + 6, kFilterBox.top, kFilterBox.right - 4, kFilterBox.bottom}, kInk,
          kAlignLeft);
-  box(s, kOpenBox, kBack);
+  box(s, kOpenBox, kFace);
   s.text("Open", kOpenBox, kInk, kAlignCentre);
-  box(s, kCancelBox, kBack);
+  box(s, kCancelBox, kFace);
   s.text("Cancel", kCancelBox, kInk, kAlignCentre);
-  box(s, kFieldBox, kWhite);
+  box(s, kFieldBox, kField);
   s.text(mField.c_str(), {kFieldBox.left + 4, kFieldBox.top, kFieldBox.right - 4, kFieldBox.bottom},
          kInk, kAlignLeft);
   putSurface(mOwner->mDisplay, mWindow, mOwner->mGc, mOwner->mVisual, mOwner->mDepth, s, kWidth,
