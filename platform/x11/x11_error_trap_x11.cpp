@@ -37,7 +37,7 @@ thread_local bool tHandling = false;
 int handleError(Display* display, XErrorEvent* error) {
   bool ours = false;
   for (CSlot& slot : gSlots)
-    if (slot.display.load(std::memory_order_acquire) == display) {
+    if (display && slot.display.load(std::memory_order_acquire) == display) {
       slot.errors.fetch_add(1, std::memory_order_relaxed);
       ours = true;
     }
