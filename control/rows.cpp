@@ -4,6 +4,7 @@
 #include <new>
 
 #include "control/plugin.h"
+#include "platform/bounded_text.h"
 
 using namespace control;
 
@@ -12,13 +13,6 @@ namespace {
 // The longest delay that lines parallel rows up (a latency beyond it is taken as this long):
 // about 10 seconds at 192 kHz, 16 MiB of line per row.
 constexpr std::int32_t kMaxAlignFrames = 1 << 21;
-
-void copyText(char* out, std::size_t size, const char* text) {
-  if (!out || size == 0) return;
-  const std::size_t n = std::min(std::strlen(text), size - 1);
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 }  // namespace
 
@@ -38,7 +32,7 @@ void fileStem(const char* path, char* out, std::size_t size) {
   for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/') name = p + 1;
   }
-  copyText(out, size, name);
+  platform::copyBounded(out, size, name);
   if (size == 0) return;
   if (char* dot = std::strrchr(out, '.')) *dot = 0;
 }
@@ -168,7 +162,7 @@ bool CPlugin::isRowLoaded(int r) {
 
 void CPlugin::getRowName(int r, char* text, std::size_t size) {
   Row* rw = row(r);
-  if (rw) copyText(text, size, rw->name);
+  if (rw) platform::copyBounded(text, size, rw->name);
 }
 
 void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow) {

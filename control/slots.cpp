@@ -7,6 +7,7 @@
 #include "control/engine_util.h"
 #include "control/plugin.h"
 #include "framework/plugin_vst.h"
+#include "platform/bounded_text.h"
 #include "vst/realtime_unchecked.h"
 
 using namespace control;
@@ -15,14 +16,6 @@ namespace {
 
 // Slots follow hosted parameters 0..255: the editor offers no more names than that.
 constexpr int kFollowableParams = 256;
-
-void copyText(char* out, std::size_t size, const char* text) {
-  if (!out || size == 0) return;
-  std::size_t n = std::strlen(text);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 }  // namespace
 
@@ -115,12 +108,12 @@ void CPlugin::slotText(int r, int s, char* text, std::size_t size, const char* u
                        void (CHostedPlugin::*query)(std::uint32_t, char*, std::size_t)) {
   Row* rw = row(r);
   if (!rw || s < 0 || s >= kSlotsPerRow) {
-    copyText(text, size, "???");
+    platform::copyBounded(text, size, "???");
     return;
   }
   const SlotState& slot = rw->slots[s];
   if (!slot.assigned.get()) {
-    copyText(text, size, unassigned);
+    platform::copyBounded(text, size, unassigned);
     return;
   }
   if (text && size) text[0] = 0;

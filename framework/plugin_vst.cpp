@@ -6,6 +6,7 @@
 #include "framework/editor_view.h"
 #include "framework/errors.h"
 #include "framework/plugin_base.h"
+#include "platform/bounded_text.h"
 #include "platform/module_path.h"
 
 namespace {
@@ -14,12 +15,7 @@ namespace {
 constexpr std::size_t kMaxCopiedText = 63;
 
 void copyText(const char* from, char* to) {
-  if (!to) return;
-  if (!from) from = "";
-  std::size_t n = std::strlen(from);
-  if (n > kMaxCopiedText) n = kMaxCopiedText;
-  std::memcpy(to, from, n);
-  to[n] = 0;
+  platform::copyBounded(to, kMaxCopiedText + 1, from);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/errors.h"
 #include "framework/param.h"
+#include "platform/bounded_text.h"
 #include "vst/aeffect.h"
 
 using framework::kCaptionFramework;
@@ -23,10 +24,7 @@ std::unique_ptr<char[]> copyName(const char* name, int limit) {
 }
 
 void copyOut(const char* name, char* text) {
-  std::size_t n = std::strlen(name);
-  if (n > vst::kMaxProgramName - 1) n = vst::kMaxProgramName - 1;
-  std::memcpy(text, name, n);
-  text[n] = 0;
+  platform::copyBounded(text, vst::kMaxProgramName, name);
 }
 }  // namespace
 

@@ -126,12 +126,20 @@ class CNativeEditBox {
   virtual std::string text() const = 0;  // at most maxLength characters
 };
 
-// The file-open dialog, modal. filter: pairs of zero-terminated texts (description, pattern)
-// and a final zero. initialFolder may be empty. path receives the chosen file.
+// The file-open dialog. filter: pairs of zero-terminated texts (description, pattern) and a
+// final zero. initialFolder may be empty. path receives the chosen file.
 struct CFileDialogRequest {
   std::vector<char> filter;
   std::string initialFolder;
   std::string path;
+};
+
+// The answer of a file dialog that runs without a modal loop.
+class CFileDialogEvents {
+ public:
+  virtual ~CFileDialogEvents() = default;
+  // chosen with the file's path, or cancelled. The handler may close the editor.
+  virtual void fileDialogEnded(bool chosen, const std::string& path) = 0;
 };
 
 // The core's side of a window: what the system reports.
@@ -188,6 +196,16 @@ class CNativeWindow {
   // nothing of its own after the modal call returns unless it knows it still exists, and the
   // caller checks its own liveness the same way.
   virtual bool openFileDialog(CFileDialogRequest* request) = 0;
+  // The dialog without a modal loop, where the back end has one (X11): true when it shows now.
+  // It runs from the idle calls like the menus, the editor ignores its own input meanwhile, and
+  // events hears the answer from a later idle call, unless it is gone by then or the dialog
+  // was ended (endFileDialog, the window closed or destroyed by the host: cancelled). False
+  // where the dialog is modal: openFileDialog runs it.
+  virtual bool startFileDialog(const CFileDialogRequest& request,
+                               std::weak_ptr<CFileDialogEvents> events) {
+    (void)request, (void)events;
+    return false;
+  }
   // Ends a running file dialog as cancelled (the editor closes).
   virtual void endFileDialog() = 0;
   // The host's idle call on its UI thread (effEditIdle): a window that has no timer of its

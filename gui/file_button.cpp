@@ -4,6 +4,7 @@
 
 #include "gui/backend.h"
 #include "gui/gui_window.h"
+#include "platform/bounded_text.h"
 
 namespace gui {
 
@@ -13,6 +14,14 @@ std::string& sharedFolder() {
   return folder;
 }
 }  // namespace
+
+struct CFileButton::CAnswer : CFileDialogEvents {
+  explicit CAnswer(CFileButton* button) : mButton(button) {}
+  void fileDialogEnded(bool chosen, const std::string& path) override {
+    mButton->ended(chosen, path);
+  }
+  CFileButton* mButton;
+};
 
 const std::string& CFileButton::sharedInitialFolder() {
   return sharedFolder();
@@ -67,10 +76,7 @@ std::vector<char> CFileButton::filterText() const {
 }
 
 void CFileButton::getFileName(char* buffer, std::size_t size) const {
-  if (!buffer || size == 0) return;
-  const std::size_t n = mPath.size() < size - 1 ? mPath.size() : size - 1;
-  std::memcpy(buffer, mPath.data(), n);
-  buffer[n] = 0;
+  platform::copyBounded(buffer, size, mPath.c_str());
 }
 
 void CFileButton::mouseDown(int button, int, std::int32_t, std::int32_t) {
@@ -98,13 +104,20 @@ bool CFileButton::open() {
   request.filter = filterText();
   request.initialFolder = shared;
   mDialogOpen = true;
+  // Gone with this widget: a dialog that outlives it answers no one.
+  if (!mAnswer) mAnswer = std::make_shared<CAnswer>(this);
+  if (native->startFileDialog(request, mAnswer)) return false;
   // The dialog runs a modal loop in which the editor may close and delete this widget.
   const std::shared_ptr<bool> alive = mAlive;
   const bool chosen = native->openFileDialog(&request);
   if (!*alive) return false;
+  return ended(chosen, request.path);
+}
+
+bool CFileButton::ended(bool chosen, const std::string& path) {
   mDialogOpen = false;
   if (!chosen || mCancelled) return false;
-  mPath = request.path.substr(0, kPathBytes - 1);
+  mPath = path.substr(0, kPathBytes - 1);
   if (!mHandler) return true;
   return mHandler(getListener(), this);
 }

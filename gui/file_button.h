@@ -1,9 +1,10 @@
 // CFileButton: an area that opens the system's file-open dialog on a left press, with a table
-// of up to 32 filters, and calls its chosen handler after the user picked a file. All file
-// buttons of a deliverable share the folder the next dialog opens in (setInitialFolder sets it
-// for one opening). Closing the window ends an open dialog as cancelled; no handler runs then
-// and the widget, deleted by the time the dialog call returns, is not touched again.
-// UI thread only.
+// of up to 32 filters, and calls its chosen handler after the user picked a file: when the
+// modal dialog returns, or from a later idle call where the dialog runs without a modal loop
+// (X11). All file buttons of a deliverable share the folder the next dialog opens in
+// (setInitialFolder sets it for one opening). Closing the window ends an open dialog as
+// cancelled; no handler runs then and the widget, deleted by the time a modal dialog call
+// returns, is not touched again. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include "gui/widget.h"
 
 namespace gui {
+
+class CFileDialogEvents;
 
 class CFileButton : public CWidget {
  public:
@@ -43,7 +46,8 @@ class CFileButton : public CWidget {
   virtual std::string getFileName() const { return mPath; }
   virtual void getFileName(char* buffer, std::size_t size) const;
   virtual void setChosenHandler(ChosenHandler handler) { mHandler = handler; }
-  // Runs the dialog now. True when a file was chosen and the handler (if any) answered true.
+  // Runs the dialog now. True when a file was chosen and the handler (if any) answered true;
+  // false meanwhile when the dialog runs on without a modal loop.
   virtual bool open();
   virtual void setOwnerValue1(int value) { mOwnerValue1 = value; }
   virtual int getOwnerValue1() const { return mOwnerValue1; }
@@ -60,13 +64,17 @@ class CFileButton : public CWidget {
   static const std::string& sharedInitialFolder();
 
  private:
+  struct CAnswer;
+  // The dialog's answer, modal or not.
+  bool ended(bool chosen, const std::string& path);
   struct Filter {
     std::string pattern;
     std::string description;
   };
   void buildFilterText();
 
-  std::shared_ptr<bool> mAlive;  // false once closing; read after the dialog returns
+  std::shared_ptr<bool> mAlive;                // false once closing; read after the dialog returns
+  std::shared_ptr<CFileDialogEvents> mAnswer;  // what a dialog without a modal loop calls
   bool mCancelled = false;
   bool mDialogOpen = false;
   std::vector<Filter> mFilters;

@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fnmatch.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,18 +15,15 @@
 #include <cstring>
 
 #include "gui/native_window_x11.h"
+#include "gui/x11_palette.h"
 #include "gui/x11_support.h"
 
 namespace gui {
 
 namespace {
 
-constexpr CColour kBack{240, 240, 240, 255};
-constexpr CColour kWhite{255, 255, 255, 255};
-constexpr CColour kEdge{130, 130, 130, 255};
-constexpr CColour kInk{0, 0, 0, 255};
-constexpr CColour kHot{0, 120, 215, 255};
-constexpr CFontSpec kFont{"Arial", 13, false, false, false};
+using namespace x11palette;
+
 constexpr CDeviceRect kFilterBox{8, 288, 288, 310};
 constexpr CDeviceRect kOpenBox{300, 288, 380, 310};
 constexpr CDeviceRect kCancelBox{392, 288, 472, 310};
@@ -109,15 +105,11 @@ bool CX11FileChooser::passes(const std::string& patterns, const std::string& nam
   return false;
 }
 
-CX11FileChooser::CX11FileChooser(CX11Window* owner, CFileDialogRequest* request)
-    : mOwner(owner),
-      mOwnerAlive(owner->mAlive),
-      mRequest(request),
-      mFilters(parseFilter(request->filter)) {}
+CX11FileChooser::CX11FileChooser(CX11Window* owner, const CFileDialogRequest& request)
+    : mOwner(owner), mInitialFolder(request.initialFolder), mFilters(parseFilter(request.filter)) {}
 
 CX11FileChooser::~CX11FileChooser() {
-  // A closed editor took the window along with its connection.
-  if (*mOwnerAlive && mWindow && mOwner->mDisplay) {
+  if (mWindow && mOwner->mDisplay) {
     CX11ErrorTrap trap(mOwner->mDisplay);
     XDestroyWindow(mOwner->mDisplay, mWindow);
   }
@@ -152,10 +144,10 @@ void CX11FileChooser::readFolder(const std::string& folder) {
 void CX11FileChooser::paint() {
   CCairoSurface& s = mSurface;
   s.setClip(nullptr);
-  s.fillRect({0, 0, kWidth, kHeight}, kBack);
+  s.fillRect({0, 0, kWidth, kHeight}, kFace);
   s.setFont(kFont);
   s.text(mFolder.c_str(), {8, 4, kListRight, 24}, kInk, kAlignLeft);
-  box(s, {kListLeft, kListTop, kListRight, kListBottom}, kWhite);
+  box(s, {kListLeft, kListTop, kListRight, kListBottom}, kField);
   for (int row = 0; row < kVisibleRows; ++row) {
     const int index = mScroll + row;
     if (index >= static_cast<int>(mEntries.size())) break;
@@ -165,17 +157,17 @@ void CX11FileChooser::paint() {
     if (hot) s.fillRect({kListLeft + 1, top, kListRight - 1, top + kRowHeight}, kHot);
     const std::string shown = entry.folder ? entry.name + "/" : entry.name;
     s.text(shown.c_str(), {kListLeft + 6, top, kListRight - 4, top + kRowHeight},
-           hot ? kWhite : kInk, kAlignLeft);
+           hot ? kHotInk : kInk, kAlignLeft);
   }
-  box(s, kFilterBox, kBack);
+  box(s, kFilterBox, kFace);
   s.text(mFilters[mFilter].first.c_str(),
          {kFilterBox.left + 6, kFilterBox.top, kFilterBox.right - 4, kFilterBox.bottom}, kInk,
          kAlignLeft);
-  box(s, kOpenBox, kBack);
+  box(s, kOpenBox, kFace);
   s.text("Open", kOpenBox, kInk, kAlignCentre);
-  box(s, kCancelBox, kBack);
+  box(s, kCancelBox, kFace);
   s.text("Cancel", kCancelBox, kInk, kAlignCentre);
-  box(s, kFieldBox, kWhite);
+  box(s, kFieldBox, kField);
   s.text(mField.c_str(), {kFieldBox.left + 4, kFieldBox.top, kFieldBox.right - 4, kFieldBox.bottom},
          kInk, kAlignLeft);
   putSurface(mOwner->mDisplay, mWindow, mOwner->mGc, mOwner->mVisual, mOwner->mDepth, s, kWidth,
@@ -213,7 +205,7 @@ void CX11FileChooser::accept(const std::string& typed) {
     readFolder(path);
     mField.clear();
   } else if (isFile(path)) {
-    mRequest->path = tidy(path);
+    mPath = tidy(path);
     mChosen = true;
     mDone = true;
   }
@@ -226,6 +218,9 @@ void CX11FileChooser::handle(XEvent& event) {
       return;
     case ClientMessage:
       if (static_cast<unsigned long>(event.xclient.data.l[0]) == mDeleteAtom) mDone = true;
+      return;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == mWindow) mWindow = 0, mDone = true;
       return;
     case ButtonPress: {
       const int x = event.xbutton.x, y = event.xbutton.y;
@@ -281,72 +276,54 @@ void CX11FileChooser::handle(XEvent& event) {
   if (!mDone) paint();
 }
 
-bool CX11FileChooser::run() {
+bool CX11FileChooser::open() {
   Display* display = mOwner->mDisplay;
-  if (!display || !mSurface.resize(kWidth, kHeight)) return false;
-  const std::shared_ptr<bool> alive = mOwnerAlive;
-  {
-    CX11ErrorTrap trap(display);
-    const int screen = mOwner->mScreen;
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
-    attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
-    attributes.colormap = mOwner->mColormap;
-    const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
-    std::int32_t x = 0, y = 0;
-    mOwner->clientToScreen(&x, &y);
-    mWindow = XCreateWindow(display, RootWindow(display, screen), x + 20, y + 20, kWidth, kHeight,
-                            0, mOwner->mDepth, InputOutput, static_cast<Visual*>(mOwner->mVisual),
-                            mask, &attributes);
-    if (!mWindow || trap.failed()) return false;
-    XStoreName(display, mWindow, "Open");
-    // Above the host's window, which is the editor's top-level ancestor.
-    Window root = 0, parent = mOwner->mWindow, child = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    while (XQueryTree(display, child = parent, &root, &parent, &children, &count)) {
-      if (children) XFree(children);
-      children = nullptr;
-      if (parent == root || parent == 0) break;
-    }
-    if (child && child != mOwner->mWindow) XSetTransientForHint(display, mWindow, child);
-    mDeleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Atom protocol = static_cast<Atom>(mDeleteAtom);
-    XSetWMProtocols(display, mWindow, &protocol, 1);
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = kWidth;
-    hints.min_height = hints.max_height = kHeight;
-    XSetWMNormalHints(display, mWindow, &hints);
-    std::string start = mRequest->initialFolder;
-    if (start.empty() || !isFolder(start)) {
-      char here[PATH_MAX];
-      start = getcwd(here, sizeof(here)) ? here : "/";
-    }
-    readFolder(start);
-    XMapRaised(display, mWindow);
-    paint();
+  if (!display || mWindow || !mSurface.resize(kWidth, kHeight)) return false;
+  CX11ErrorTrap trap(display);
+  const int screen = mOwner->mScreen;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+  attributes.colormap = mOwner->mColormap;
+  const unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
+  std::int32_t x = 0, y = 0;
+  mOwner->clientToScreen(&x, &y);
+  mWindow = XCreateWindow(display, RootWindow(display, screen), x + 20, y + 20, kWidth, kHeight, 0,
+                          mOwner->mDepth, InputOutput, static_cast<Visual*>(mOwner->mVisual), mask,
+                          &attributes);
+  if (!mWindow || trap.failed()) {
+    mWindow = 0;
+    return false;
   }
-  mOwner->mEndDialog = false;
-  while (!mDone) {
-    mOwner->modalStep(alive);
-    if (!*alive || !mOwner->mDisplay || mOwner->mEndDialog) return false;
-    CX11ErrorTrap trap(display);
-    while (!mDone && XPending(display) > 0) {
-      XEvent event{};
-      XNextEvent(display, &event);
-      if (event.xany.window == mWindow)
-        handle(event);
-      else
-        mOwner->dispatchBehindModal(event);
-      if (!*alive || !mOwner->mDisplay) return false;
-    }
-    if (mDone) break;
-    pollfd wait{ConnectionNumber(display), POLLIN, 0};
-    poll(&wait, 1, 5);
+  XStoreName(display, mWindow, "Open");
+  // Above the host's window, which is the editor's top-level ancestor.
+  Window root = 0, parent = mOwner->mWindow, child = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  while (XQueryTree(display, child = parent, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    children = nullptr;
+    if (parent == root || parent == 0) break;
   }
-  return mChosen;
+  if (child && child != mOwner->mWindow) XSetTransientForHint(display, mWindow, child);
+  mDeleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Atom protocol = static_cast<Atom>(mDeleteAtom);
+  XSetWMProtocols(display, mWindow, &protocol, 1);
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = kWidth;
+  hints.min_height = hints.max_height = kHeight;
+  XSetWMNormalHints(display, mWindow, &hints);
+  std::string start = mInitialFolder;
+  if (start.empty() || !isFolder(start)) {
+    char here[PATH_MAX];
+    start = getcwd(here, sizeof(here)) ? here : "/";
+  }
+  readFolder(start);
+  XMapRaised(display, mWindow);
+  paint();
+  return true;
 }
 
 }  // namespace gui

@@ -12,11 +12,11 @@
 // Filters come as the Windows dialog takes them (description, pattern; ';' between patterns);
 // "*.*" passes every file, and "*.dll", the plug-ins' type on Windows, stands for "*.so" here.
 //
-// Modal: run() returns when the user decided or the editor ends the dialog; meanwhile the
-// editor's ticks go on and its own input is dropped, as behind a modal dialog.
+// Not modal: the editor's window opens it, hands it the events of its window from the host's
+// idle calls and ends it once done() or when the editor's window goes (deleting the chooser
+// takes its window along). Meanwhile the editor's ticks go on and its own input is dropped.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,20 @@ class CX11FileChooser {
   static constexpr int kRowHeight = 18;
   static constexpr int kListLeft = 8, kListTop = 28, kListRight = 472, kListBottom = 280;
 
-  CX11FileChooser(CX11Window* owner, CFileDialogRequest* request);
+  CX11FileChooser(CX11Window* owner, const CFileDialogRequest& request);
   ~CX11FileChooser();
   CX11FileChooser(const CX11FileChooser&) = delete;
   CX11FileChooser& operator=(const CX11FileChooser&) = delete;
 
-  // The dialog's loop; true with the request's path set when a file was chosen.
-  bool run();
+  // Shows the chooser above the host's window; false when its window could not be made.
+  bool open();
+  unsigned long window() const { return mWindow; }
+  // Handles one event of the chooser's window.
+  void handle(XEvent& event);
+  // The user decided: chosen() with path() set, or cancelled.
+  bool done() const { return mDone; }
+  bool chosen() const { return mChosen; }
+  const std::string& path() const { return mPath; }
 
   // The parts as they are laid out and read (for tests through the window's title).
   struct CEntry {
@@ -56,15 +63,13 @@ class CX11FileChooser {
  private:
   void readFolder(const std::string& folder);
   void paint();
-  // Handles one event of the chooser's window.
-  void handle(XEvent& event);
   void activate(int index);
   void accept(const std::string& typed);
   void select(int index);
 
   CX11Window* mOwner;
-  std::shared_ptr<bool> mOwnerAlive;
-  CFileDialogRequest* mRequest;
+  std::string mInitialFolder;
+  std::string mPath;
   unsigned long mWindow = 0;
   unsigned long mDeleteAtom = 0;
   CCairoSurface mSurface;

@@ -10,21 +10,17 @@
 
 #include "gui/native_window_headless.h"
 #include "gui/native_window_x11.h"
+#include "gui/x11_palette.h"
 #include "gui/x11_support.h"
 
 namespace gui {
 
 namespace {
 
-constexpr CColour kMenuBack{240, 240, 240, 255};
-constexpr CColour kMenuEdge{130, 130, 130, 255};
-constexpr CColour kHotBack{0, 120, 215, 255};
-constexpr CColour kText{0, 0, 0, 255};
-constexpr CColour kHotText{255, 255, 255, 255};
-constexpr CColour kGreyText{150, 150, 150, 255};
+using namespace x11palette;
+
 constexpr int kMarkWidth = 22;   // the check mark's column
 constexpr int kArrowWidth = 20;  // the submenu arrow's column
-constexpr CFontSpec kMenuFont{"Arial", 13, false, false, false};
 
 Window makePopupWindow(Display* display, int screen, Visual* visual, int depth,
                        unsigned long colormap, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -93,7 +89,7 @@ bool CX11Popup::openLevel(CHeadlessMenu* menu, std::int32_t x, std::int32_t y, s
   Display* display = mOwner->mDisplay;
   const int screen = mOwner->mScreen;
   double widest = 0.0;
-  for (const auto& item : items) widest = std::max(widest, x11TextWidth(kMenuFont, item.text));
+  for (const auto& item : items) widest = std::max(widest, x11TextWidth(kFont, item.text));
   const std::int32_t width =
       kMarkWidth + static_cast<std::int32_t>(std::ceil(widest)) + kArrowWidth + 2 * kBorder;
   const std::int32_t height = static_cast<std::int32_t>(items.size()) * kItemHeight + 2 * kBorder;
@@ -130,9 +126,9 @@ void CX11Popup::closeFrom(std::size_t level) {
 void CX11Popup::paint(CLevel& level) {
   CCairoSurface& s = level.surface;
   s.setClip(nullptr);
-  s.fillRect({0, 0, level.width, level.height}, kMenuEdge);
-  s.fillRect({1, 1, level.width - 1, level.height - 1}, kMenuBack);
-  s.setFont(kMenuFont);
+  s.fillRect({0, 0, level.width, level.height}, kEdge);
+  s.fillRect({1, 1, level.width - 1, level.height - 1}, kFace);
+  s.setFont(kFont);
   const auto& items = level.menu->items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
@@ -140,8 +136,8 @@ void CX11Popup::paint(CLevel& level) {
     const bool hot = static_cast<int>(i) == level.hot;
     if (hot)
       s.fillRect({kBorder, top, level.width - kBorder, top + kItemHeight},
-                 item.enabled ? kHotBack : CColour{215, 215, 215, 255});
-    const CColour ink = !item.enabled ? kGreyText : hot ? kHotText : kText;
+                 item.enabled ? kHot : kGreyHot);
+    const CColour ink = !item.enabled ? kGreyInk : hot ? kHotInk : kInk;
     if (item.checked) {
       // A tick: down to the bottom point, then up to the right.
       const std::int32_t cx = kBorder + 7, cy = top + kItemHeight / 2 + 3;
@@ -330,7 +326,7 @@ void CX11EditBox::paint() {
   if (!mOwner || !mOwner->mDisplay || !mWindow) return;
   const std::int32_t w = mRequest.width, h = mRequest.height;
   mSurface.setClip(nullptr);
-  mSurface.fillRect({0, 0, w, h}, {255, 255, 255, 255});
+  mSurface.fillRect({0, 0, w, h}, kField);
   mSurface.setFont(mRequest.font);
   const double textWidth = x11TextWidth(mRequest.font, mText);
   const double left = mRequest.align == kAlignLeft    ? 1.0
@@ -341,14 +337,13 @@ void CX11EditBox::paint() {
     mSurface.fillRect(
         {std::max(0, from), 1,
          std::min(w, from + static_cast<std::int32_t>(std::ceil(textWidth)) + 1), h - 1},
-        {0, 120, 215, 255});
+        kHot);
   }
-  mSurface.text(mText.c_str(), {0, 0, w, h},
-                mSelected ? CColour{255, 255, 255, 255} : CColour{0, 0, 0, 255}, mRequest.align);
+  mSurface.text(mText.c_str(), {0, 0, w, h}, mSelected ? kHotInk : kInk, mRequest.align);
   if (!mSelected) {
     const auto x = static_cast<std::int32_t>(
         std::lround(left + x11TextWidth(mRequest.font, mText.substr(0, mCursor))));
-    mSurface.line(x, 2, x, h - 2, {0, 0, 0, 255});
+    mSurface.line(x, 2, x, h - 2, kInk);
   }
   putSurface(mOwner->mDisplay, mWindow, mOwner->mGc, mOwner->mVisual, mOwner->mDepth, mSurface, w,
              h);

@@ -14,50 +14,6 @@
 
 namespace gui {
 
-// ---- the error trap
-
-namespace {
-
-struct CTrapState {
-  XErrorHandler previous = nullptr;
-  std::vector<CX11ErrorTrap*> traps;  // the live ones, innermost last
-  unsigned errors = 0;
-};
-CTrapState gTrap;
-
-}  // namespace
-
-int CX11ErrorTrap::handler(Display* display, XErrorEvent* error) {
-  for (CX11ErrorTrap* trap : gTrap.traps)
-    if (trap->mDisplay == display) {
-      ++gTrap.errors;
-      return 0;
-    }
-  return gTrap.previous ? gTrap.previous(display, error) : 0;
-}
-
-CX11ErrorTrap::CX11ErrorTrap(Display* display) : mDisplay(display), mErrorsAtStart(gTrap.errors) {
-  if (gTrap.traps.empty()) gTrap.previous = XSetErrorHandler(&CX11ErrorTrap::handler);
-  gTrap.traps.push_back(this);
-}
-
-CX11ErrorTrap::~CX11ErrorTrap() {
-  if (mDisplay) XSync(mDisplay, False);
-  auto at = std::find(gTrap.traps.begin(), gTrap.traps.end(), this);
-  if (at != gTrap.traps.end()) gTrap.traps.erase(at);
-  if (gTrap.traps.empty()) XSetErrorHandler(gTrap.previous);
-}
-
-void CX11ErrorTrap::closing(Display* display) {
-  for (CX11ErrorTrap* trap : gTrap.traps)
-    if (trap->mDisplay == display) trap->mDisplay = nullptr;
-}
-
-bool CX11ErrorTrap::failed() {
-  if (mDisplay) XSync(mDisplay, False);
-  return gTrap.errors != mErrorsAtStart;
-}
-
 int x11Modifiers(unsigned state) {
   int modifiers = 0;
   if (state & ShiftMask) modifiers |= kShift;
@@ -145,6 +101,10 @@ unsigned long CX11Window::editBoxWindow() const {
   return mEditBox ? mEditBox->window() : 0;
 }
 
+unsigned long CX11Window::chooserWindow() const {
+  return mChooser ? mChooser->window() : 0;
+}
+
 bool CX11Window::create(void* parent, std::int32_t width, std::int32_t height,
                         CWindowEvents* events) {
   // X11 ids have 29 bits; anything larger is no window.
@@ -208,9 +168,10 @@ bool CX11Window::create(void* parent, std::int32_t width, std::int32_t height,
 
 void CX11Window::destroy() {
   if (!mDisplay) return;
-  mEndDialog = true;
   {
     CX11ErrorTrap trap(mDisplay);
+    mChooser.reset();
+    mChooserEvents.reset();
     mPopup.reset();
     if (mEditBox) mEditBox->detach();
     mEditBox = nullptr;
@@ -318,32 +279,36 @@ void CX11Window::closePopup() {
   mPopup.reset();
 }
 
-bool CX11Window::openFileDialog(CFileDialogRequest* request) {
-  if (!mDisplay || mWindowGone || !request) return false;
-  std::shared_ptr<bool> alive = mAlive;
+bool CX11Window::startFileDialog(const CFileDialogRequest& request,
+                                 std::weak_ptr<CFileDialogEvents> events) {
+  if (!mDisplay || mWindowGone || mChooser) return false;
   if (mGrabbed) releaseMouse();
   mPopup.reset();
-  bool chosen = false;
+  std::unique_ptr<CX11FileChooser> chooser(new CX11FileChooser(this, request));
+  if (!chooser->open()) return false;
+  mChooser = std::move(chooser);
+  mChooserEvents = std::move(events);
+  return true;
+}
+
+void CX11Window::endFileDialog() {
+  if (!mChooser) return;
+  CX11ErrorTrap trap(mDisplay);
+  mChooser.reset();
+  mChooserEvents.reset();
+}
+
+void CX11Window::endChooser(bool answer) {
+  const bool chosen = answer && mChooser->chosen();
+  const std::string path = chosen ? mChooser->path() : std::string();
+  const std::weak_ptr<CFileDialogEvents> events = std::move(mChooserEvents);
+  mChooserEvents.reset();
   {
-    CX11FileChooser chooser(this, request);
-    chosen = chooser.run();
+    CX11ErrorTrap trap(mDisplay);
+    mChooser.reset();
   }
-  return *alive && chosen;
-}
-
-void CX11Window::modalStep(const std::shared_ptr<bool>& alive) {
-  if (*alive) runDueTick();
-}
-
-void CX11Window::dispatchBehindModal(XEvent& event) {
-  switch (event.type) {
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case KeyPress:
-    case KeyRelease: return;  // behind a modal dialog
-    default: dispatch(event); return;
-  }
+  if (const std::shared_ptr<CFileDialogEvents> opener = events.lock())
+    opener->fileDialogEnded(chosen, path);
 }
 
 std::unique_ptr<CNativeEditBox> CX11Window::openEditBox(const CEditBoxRequest& request,
@@ -362,6 +327,21 @@ void CX11Window::editBoxClosed(CX11EditBox* box) {
 
 bool CX11Window::dispatch(XEvent& event) {
   std::shared_ptr<bool> alive = mAlive;
+  if (mChooser) {
+    if (event.xany.window == mChooser->window()) {
+      mChooser->handle(event);
+      if (mChooser->done()) endChooser(true);
+      return *alive && mDisplay;
+    }
+    switch (event.type) {
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+      case KeyPress:
+      case KeyRelease: return true;  // the editor waits for the chooser
+      default: break;
+    }
+  }
   // While a popup shows it has the pointer and the keyboard; the editor still paints.
   if (mPopup && !(event.type == Expose && event.xexpose.window == mWindow)) {
     switch (event.type) {
@@ -418,7 +398,10 @@ bool CX11Window::dispatch(XEvent& event) {
         mEvents->onFocusLost();
       break;
     case DestroyNotify:
-      if (event.xdestroywindow.window == mWindow) mWindowGone = true;
+      if (event.xdestroywindow.window != mWindow) break;
+      mWindowGone = true;
+      // The chooser belongs to the window: it goes with it, cancelled.
+      if (mChooser) endChooser(false);
       break;
     default: break;
   }

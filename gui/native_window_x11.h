@@ -3,7 +3,9 @@
 // that everything the server holds for the editor goes with the connection). The back buffer is
 // a cairo image (CCairoSurface) copied to the window with XPutImage. Popup menus, the edit box
 // and the file chooser are windows of the same connection drawn by the toolkit itself: no
-// second GUI toolkit enters the host's process.
+// second GUI toolkit enters the host's process. None of them runs a loop of its own: they live
+// on the same idle calls, and while the chooser shows the editor drops its own input. The
+// chooser ends with the editor's window, also when the host destroys that window first.
 //
 // Ticks and events: the host's effEditIdle, on its UI thread, drives everything. Each idle call
 // handles the X events queued on the editor's connection, in order, and runs one tick of the
@@ -33,6 +35,7 @@ namespace gui {
 
 class CX11Popup;
 class CX11EditBox;
+class CX11FileChooser;
 
 class CX11Window : public CNativeWindow {
  public:
@@ -59,8 +62,11 @@ class CX11Window : public CNativeWindow {
   void popupMenu(CNativeMenu& menu, std::int32_t screenX, std::int32_t screenY) override;
   std::unique_ptr<CNativeEditBox> openEditBox(const CEditBoxRequest& request,
                                               CEditBoxEvents* events) override;
-  bool openFileDialog(CFileDialogRequest* request) override;
-  void endFileDialog() override { mEndDialog = true; }
+  // The chooser has no modal form: startFileDialog opens it.
+  bool openFileDialog(CFileDialogRequest*) override { return false; }
+  bool startFileDialog(const CFileDialogRequest& request,
+                       std::weak_ptr<CFileDialogEvents> events) override;
+  void endFileDialog() override;
   void idle() override;
 
   // The clock the timer and nowMs read (a monotonic millisecond count unless a test scripts it).
@@ -73,6 +79,8 @@ class CX11Window : public CNativeWindow {
   // The open popup menu's top window, 0 when none shows.
   unsigned long popupWindow() const;
   unsigned long editBoxWindow() const;
+  // The open file chooser's window, 0 when none shows.
+  unsigned long chooserWindow() const;
 
  private:
   friend class CX11Popup;
@@ -82,10 +90,8 @@ class CX11Window : public CNativeWindow {
   bool dispatch(XEvent& event);
   void closePopup();
   void editBoxClosed(CX11EditBox* box);
-  // The modal chooser's loop: runs a due tick; hands the editor's other events on with the
-  // input dropped.
-  void modalStep(const std::shared_ptr<bool>& alive);
-  void dispatchBehindModal(XEvent& event);
+  // Ends the chooser and tells its opener the answer (which may close the editor).
+  void endChooser(bool answer);
   void runDueTick();
 
   Display* mDisplay = nullptr;
@@ -109,8 +115,9 @@ class CX11Window : public CNativeWindow {
   bool mGrabbed = false;
   bool mWindowGone = false;
   bool mInIdle = false;
-  bool mEndDialog = false;
   std::unique_ptr<CX11Popup> mPopup;
+  std::unique_ptr<CX11FileChooser> mChooser;
+  std::weak_ptr<CFileDialogEvents> mChooserEvents;
   CX11EditBox* mEditBox = nullptr;
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

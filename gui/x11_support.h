@@ -4,27 +4,13 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/x11_error_trap.h"
+
 namespace gui {
 
-// Catches the server's errors for display from construction to destruction (which waits for
-// the server with XSync first); errors of other connections go to the handler installed
-// before. Nests. UI thread only.
-class CX11ErrorTrap {
- public:
-  explicit CX11ErrorTrap(Display* display);
-  ~CX11ErrorTrap();
-  CX11ErrorTrap(const CX11ErrorTrap&) = delete;
-  CX11ErrorTrap& operator=(const CX11ErrorTrap&) = delete;
-  // Waits for the server; true when an error for display came in since construction.
-  bool failed();
-  // display is about to close: the traps on it stop using it.
-  static void closing(Display* display);
-
- private:
-  static int handler(Display* display, XErrorEvent* error);
-  Display* mDisplay;
-  unsigned mErrorsAtStart;
-};
+// The server's errors on the editor's own connection are caught around every call that talks to
+// the server (one trap for the toolkit and the hosted editors' windows).
+using platform::CX11ErrorTrap;
 
 // Shift 1, Ctrl 2, Alt 4 from an event's or the pointer's state.
 int x11Modifiers(unsigned state);

@@ -6,8 +6,9 @@
 // No timer of our own: IdleEditors, called from the Control editor's idle calls on the host's
 // UI thread, handles the windows' events and gives each plug-in's editor its idle call once
 // 20 ms have passed since the last. Server errors of these connections (a plug-in or a window
-// manager that destroyed a window first) are caught and dropped; other connections' errors go
-// to the handler installed before. Everything here runs on the UI thread.
+// manager that destroyed a window first) are caught and dropped by the process's one X error
+// trap; other connections' errors go to the handler installed before. Everything here runs on
+// the UI thread.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,8 +20,11 @@
 #include "framework/plugin_base.h"
 #include "hosting/hosted_owner.h"
 #include "hosting/hosted_plugin.h"
+#include "platform/x11_error_trap.h"
 
 namespace {
+
+using platform::CX11ErrorTrap;
 
 constexpr double kIdlePeriodMs = 20.0;
 // The client area an editor rectangle is raised to; a plug-in's own resize request is not.
@@ -58,35 +62,6 @@ double nowMs() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
-
-// Errors of our connections are dropped while a guard lives.
-XErrorHandler gPrevious = nullptr;
-int gDepth = 0;
-Display* gOpening = nullptr;  // a connection not yet in the list
-
-int dropOwnErrors(Display* display, XErrorEvent* error) {
-  if (display == gOpening) return 0;
-  for (const COpenWindow& open : openWindows())
-    if (open.display == display) return 0;
-  return gPrevious ? gPrevious(display, error) : 0;
-}
-
-class CErrorGuard {
- public:
-  explicit CErrorGuard(Display* display) : mDisplay(display) {
-    if (gDepth++ == 0) gPrevious = XSetErrorHandler(&dropOwnErrors);
-  }
-  ~CErrorGuard() {
-    if (mDisplay) XSync(mDisplay, False);
-    if (--gDepth == 0) XSetErrorHandler(gPrevious);
-  }
-  CErrorGuard(const CErrorGuard&) = delete;
-  CErrorGuard& operator=(const CErrorGuard&) = delete;
-  void forget() { mDisplay = nullptr; }
-
- private:
-  Display* mDisplay;
-};
 
 // The top-level window that holds window (itself when it is one), 0 when there is none.
 Window topLevelOf(Display* display, Window window) {
@@ -126,8 +101,7 @@ int CHostedPlugin::OpenEditor(bool recentre) {
   Window window = 0;
   Atom deleteAtom = 0;
   if (display) {
-    gOpening = display;
-    CErrorGuard guard(display);
+    CX11ErrorTrap trap(display);
     const int screen = DefaultScreen(display);
     window = XCreateSimpleWindow(display, RootWindow(display, screen), kInitialX, kInitialY,
                                  kInitialWidth, kInitialHeight, 0, BlackPixel(display, screen),
@@ -144,7 +118,6 @@ int CHostedPlugin::OpenEditor(bool recentre) {
       }
     }
     XSync(display, False);
-    gOpening = nullptr;
   }
   mEditorOpen = window != 0;
   if (mOwner) mOwner->editorStateChanged(mRow, mEditorOpen ? 1 : 0);
@@ -169,7 +142,7 @@ int CHostedPlugin::OpenEditor(bool recentre) {
     const vst::ERect bounds = *rect;
     const int width = std::max(bounds.right - bounds.left, kMinimumSide);
     const int height = std::max(bounds.bottom - bounds.top, kMinimumSide);
-    CErrorGuard guard(display);
+    CX11ErrorTrap trap(display);
     const int screen = DefaultScreen(display);
     int x = mEditorX;
     int y = mEditorY;
@@ -197,7 +170,7 @@ void CHostedPlugin::SizeEditor(int width, int height) {
   if (!mEditorWindow || !mEditorOpen || width <= 0 || height <= 0) return;
   COpenWindow* open = find(this);
   if (!open) return;
-  CErrorGuard guard(open->display);
+  CX11ErrorTrap trap(open->display);
   XResizeWindow(open->display, open->window, static_cast<unsigned>(width),
                 static_cast<unsigned>(height));
 }
@@ -208,7 +181,7 @@ void CHostedPlugin::CloseEditor() {
     const COpenWindow closing = *open;
     mEditorOpen = false;
     {
-      CErrorGuard guard(closing.display);
+      CX11ErrorTrap trap(closing.display);
       int x = kUnknownPosition, y = kUnknownPosition;
       if (!screenPosition(closing.display, closing.window, &x, &y))
         x = kUnknownPosition, y = kUnknownPosition;
@@ -222,13 +195,13 @@ void CHostedPlugin::CloseEditor() {
     windows.erase(std::remove_if(windows.begin(), windows.end(),
                                  [this](const COpenWindow& w) { return w.plugin == this; }),
                   windows.end());
+    CX11ErrorTrap::closing(closing.display);
     XCloseDisplay(closing.display);
   }
   mEditorWindow = nullptr;
   mEditorOpen = false;
   if (mOwner) mOwner->editorStateChanged(mRow, 0);
 }
-
 
 void CHostedPlugin::IdleEditors() {
   // A copy: a close box or a plug-in's call may close windows on the way.
@@ -238,7 +211,7 @@ void CHostedPlugin::IdleEditors() {
     if (!open || open->display != entry.display) continue;
     bool close = false;
     {
-      CErrorGuard guard(open->display);
+      CX11ErrorTrap trap(open->display);
       while (XPending(open->display) > 0) {
         XEvent event{};
         XNextEvent(open->display, &event);

@@ -10,6 +10,7 @@
 
 #include "hosting/diagnostics.h"
 #include "hosting/hosted_owner.h"
+#include "platform/bounded_text.h"
 #include "platform/library.h"
 #include "vst/realtime_unchecked.h"
 
@@ -27,14 +28,6 @@ const char* const kErrorTexts[] = {
     "The selected Plug-In does not support processReplacing.",
     "Unable to handle the Input/Output Configuration.",
 };
-
-// Copies a terminated text into a field of size bytes, cut to fit.
-void copyTruncated(char* field, std::size_t size, const char* text) {
-  if (!field || size == 0) return;
-  std::size_t length = std::min(std::strlen(text), size - 1);
-  std::memcpy(field, text, length);
-  field[length] = 0;
-}
 
 }  // namespace
 
@@ -58,7 +51,7 @@ CHostedPlugin::~CHostedPlugin() {
 
 void CHostedPlugin::GetErrorText(int code, char* text) {
   if (!text || code < 0 || code > kHostedBadChannels) return;
-  copyTruncated(text, kHostedErrorTextSize, kErrorTexts[code]);
+  platform::copyBounded(text, kHostedErrorTextSize, kErrorTexts[code]);
 }
 
 bool CHostedPlugin::IsLoaded() LUMO_REALTIME {
@@ -449,7 +442,7 @@ vst::intptr CHostedPlugin::DispatchText(vst::int32 opcode, vst::int32 index, cha
   std::memset(scratch, 0, sizeof(scratch));
   vst::intptr answer = Dispatch(opcode, index, 0, scratch);
   scratch[sizeof(scratch) - 1] = 0;
-  copyTruncated(text, size, scratch);
+  platform::copyBounded(text, size, scratch);
   return answer;
 }
 

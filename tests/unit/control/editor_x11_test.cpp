@@ -9,12 +9,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "control/editor/control_layout.h"
@@ -131,53 +129,33 @@ class ControlEditorX11 : public ::testing::Test {
     }
     return popups().empty();
   }
-  // Keys typed into the file chooser by a user on a connection of their own, once it shows.
-  std::thread typeIntoChooser(std::string text) {
-    return std::thread([text] {
-      Display* d = XOpenDisplay(nullptr);
-      x11test::tolerateErrors(d);
-      for (int tries = 0; d && tries < 1000; ++tries) {
-        Window r = 0, p = 0, *list = nullptr, chooser = 0;
-        unsigned count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &r, &p, &list, &count);
-        for (unsigned i = 0; i < count; ++i) {
-          char* name = nullptr;
-          XWindowAttributes a{};
-          if (XFetchName(d, list[i], &name) && name && std::strcmp(name, "Open") == 0 &&
-              XGetWindowAttributes(d, list[i], &a) && a.map_state == IsViewable)
-            chooser = list[i];
-          if (name) XFree(name);
-        }
-        if (list) XFree(list);
-        if (chooser) {
-          for (char c : text + "\n") {
-            char name[2] = {c, 0};
-            KeySym sym = c == '\n'  ? XK_Return
-                         : c == '/' ? XK_slash
-                         : c == '.' ? XK_period
-                         : c == '_' ? XK_underscore
-                         : c == '-' ? XK_minus
-                                    : XStringToKeysym(name);
-            XEvent e{};
-            e.type = KeyPress;
-            e.xkey.display = d;
-            e.xkey.window = chooser;
-            e.xkey.root = DefaultRootWindow(d);
-            e.xkey.keycode = XKeysymToKeycode(d, sym);
-            e.xkey.state = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == sym
-                               ? 0
-                               : ShiftMask;
-            e.xkey.same_screen = True;
-            XSendEvent(d, chooser, False, KeyPressMask, &e);
-          }
-          XSync(d, False);
-          break;
-        }
-        platform::sleepMs(10);
-      }
-      x11test::tolerateErrors(nullptr);
-      if (d) XCloseDisplay(d);
-    });
+  // Keys typed into the open file chooser, then the host's idle call that reads them.
+  bool typeIntoChooser(const std::string& text) {
+    const Window chooser = native().chooserWindow();
+    if (!chooser) return false;
+    for (char c : text + "\n") {
+      char name[2] = {c, 0};
+      KeySym sym = c == '\n'  ? XK_Return
+                   : c == '/' ? XK_slash
+                   : c == '.' ? XK_period
+                   : c == '_' ? XK_underscore
+                   : c == '-' ? XK_minus
+                              : XStringToKeysym(name);
+      XEvent e{};
+      e.type = KeyPress;
+      e.xkey.display = display;
+      e.xkey.window = chooser;
+      e.xkey.root = DefaultRootWindow(display);
+      e.xkey.keycode = XKeysymToKeycode(display, sym);
+      e.xkey.state = XkbKeycodeToKeysym(display, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == sym
+                         ? 0
+                         : ShiftMask;
+      e.xkey.same_screen = True;
+      XSendEvent(display, chooser, False, KeyPressMask, &e);
+    }
+    XSync(display, False);
+    dispatch(x11.effect, vst::effEditIdle);
+    return native().chooserWindow() == 0;
   }
   // The same click on both editors, at the middle of a widget.
   void clickBoth(int tableIndex) {
@@ -254,11 +232,11 @@ TEST_F(ControlEditorX11, LoadLinkAssignAndDragThroughPostedEventsAndHearIt) {
             1);
   idle();
 
-  // The plug-in menu's "open...", then the path typed into the chooser.
-  std::thread user = typeIntoChooser(ctltest::fixturePath("fx_gain"));
-  const bool chose = chooseX11(table::pluginMenu(0), "open...");
-  user.join();
-  ASSERT_TRUE(chose);
+  // The plug-in menu's "open...", then the path typed into the chooser, which runs on the
+  // host's idle calls.
+  ASSERT_TRUE(chooseX11(table::pluginMenu(0), "open..."));
+  EXPECT_FALSE(x11.control->isRowLoaded(0));
+  ASSERT_TRUE(typeIntoChooser(ctltest::fixturePath("fx_gain")));
   EXPECT_TRUE(x11.control->isRowLoaded(0));
   ASSERT_TRUE(chooseX11(table::clientMenu(0), item));
   ASSERT_TRUE(chooseX11(table::slotTarget(0), "Gain"));

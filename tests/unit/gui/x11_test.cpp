@@ -447,6 +447,10 @@ TEST_F(X11Edit, TheTextStopsAt255Characters) {
 
 // ---- the file chooser
 
+// The chooser runs from the host's idle calls: the test answers it with keys on its own
+// connection, as a user would, between them.
+int gChosen = 0;
+
 class X11Chooser : public X11Editor {
  protected:
   void SetUp() override {
@@ -456,11 +460,15 @@ class X11Chooser : public X11Editor {
     mkdir((folder + "/sub").c_str(), 0700);
     for (const char* name : {"/a.so", "/b.txt", "/sub/inner.so"})
       std::ofstream(folder + name) << "x";
+    gChosen = 0;
     place = [this](gui_test::CRecordingEditor& e) {
       button = add(new gui::CFileButton(&e, 31, {0, 0, 20, 20}));
       button->addFilter("*.dll", "VST Plugins (*.dll)");
       button->addFilter("*.*", "All Files (*.*)");
       button->setInitialFolder(folder.c_str());
+      button->setChosenHandler([](gui::CGUIEditor*, gui::CFileButton*) { return ++gChosen > 0; });
+      menu = add(new gui::CMenuButton(&e, 11, 100, 30, 60, 16));
+      menu->addItem("first");
     };
     open();
   }
@@ -469,40 +477,26 @@ class X11Chooser : public X11Editor {
       std::remove((folder + name).c_str());
     X11Editor::TearDown();
   }
-  // Runs the chooser while a second connection (another thread, as a user would be) finds its
-  // window and answers with keys.
-  bool choose(const std::vector<KeySym>& answer) {
-    std::atomic<bool> answered{false};
-    std::thread user([&] {
-      Display* d = XOpenDisplay(nullptr);
-      x11test::tolerateErrors(d);
-      for (int tries = 0; tries < 1000 && !answered; ++tries) {
-        Window r = 0, p = 0, *list = nullptr;
-        unsigned count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &r, &p, &list, &count);
-        for (unsigned i = 0; i < count && !answered; ++i) {
-          char* name = nullptr;
-          XWindowAttributes a{};
-          if (XFetchName(d, list[i], &name) && name && std::strcmp(name, "Open") == 0 &&
-              XGetWindowAttributes(d, list[i], &a) && a.map_state == IsViewable) {
-            for (KeySym s : answer) key(d, list[i], s);
-            answered = true;
-          }
-          if (name) XFree(name);
-        }
-        if (list) XFree(list);
-        platform::sleepMs(10);
-      }
-      x11test::tolerateErrors(nullptr);
-      XCloseDisplay(d);
-    });
-    const bool chosen = button->open();
-    answered = true;
-    user.join();
-    return chosen;
+  // Opens the chooser; its window, 0 when none shows.
+  Window start() {
+    button->setInitialFolder(folder.c_str());
+    EXPECT_FALSE(button->open());  // nothing chosen yet: the chooser runs on
+    const Window w = native().chooserWindow();
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return 0;
+    return w;
+  }
+  bool windowExists(Window w) {
+    x11test::tolerateErrors(display);
+    XWindowAttributes a{};
+    const bool exists = XGetWindowAttributes(display, w, &a) != 0;
+    XSync(display, False);
+    x11test::tolerateErrors(nullptr);
+    return exists;
   }
   std::string folder;
   gui::CFileButton* button = nullptr;
+  gui::CMenuButton* menu = nullptr;
 };
 
 TEST_F(X11Chooser, TheFieldChoosesAFileOrOpensAFolderAndEscapeCancels) {
@@ -521,12 +515,59 @@ TEST_F(X11Chooser, TheFieldChoosesAFileOrOpensAFolderAndEscapeCancels) {
       {"escape", {XK_a, XK_Escape}, false, ""},
   };
   for (const Case& c : cases) {
-    button->setInitialFolder(folder.c_str());
-    EXPECT_EQ(choose(c.keys), c.chosen) << c.name;
+    gChosen = 0;
+    const Window w = start();
+    ASSERT_NE(w, 0u) << c.name;
+    keys(w, c.keys);
+    EXPECT_EQ(gChosen, c.chosen ? 1 : 0) << c.name;
+    EXPECT_FALSE(button->isDialogOpen()) << c.name;
     if (c.chosen) {
       EXPECT_EQ(button->getFileName(), folder + c.path) << c.name;
     }
-    EXPECT_TRUE(mappedOverrideRedirect().empty()) << c.name;
+    EXPECT_EQ(native().chooserWindow(), 0u) << c.name;
+    EXPECT_FALSE(windowExists(w)) << c.name;
+  }
+}
+
+TEST_F(X11Chooser, WhileItShowsTheEditorIgnoresItsInputAndTakesItBackAfter) {
+  const Window w = start();
+  ASSERT_NE(w, 0u);
+  // A press on the menu button opens no popup while the chooser shows.
+  post(native().window(), ButtonPress, 105, kHeight - 1 - 35);
+  post(native().window(), ButtonRelease, 105, kHeight - 1 - 35, Button1Mask);
+  tick();
+  EXPECT_EQ(native().popupWindow(), 0u);
+  EXPECT_NE(native().chooserWindow(), 0u);
+  keys(w, {XK_Escape});
+  EXPECT_EQ(native().chooserWindow(), 0u);
+  EXPECT_EQ(gChosen, 0);
+  post(native().window(), ButtonPress, 105, kHeight - 1 - 35);
+  EXPECT_NE(native().popupWindow(), 0u);
+  keys(native().popupWindow(), {XK_Escape});
+}
+
+TEST_F(X11Chooser, ItEndsWithTheEditorsWindowAndAnswersNoOne) {
+  const char* cases[] = {"the host destroys its window", "the host closes the editor"};
+  for (const char* c : cases) {
+    if (!editor.getWindow()) open();
+    gChosen = 0;
+    const Window w = start();
+    ASSERT_NE(w, 0u) << c;
+    if (c == cases[0]) {
+      XDestroyWindow(display, host);
+      XSync(display, False);
+      tick();
+      EXPECT_EQ(native().chooserWindow(), 0u) << c;
+      EXPECT_FALSE(button->isDialogOpen()) << c;
+      editor.close();
+      host = XCreateSimpleWindow(display, root, 100, 80, 400, 300, 0, 0, 0);
+      XMapWindow(display, host);
+      XSync(display, False);
+    } else {
+      editor.close();
+    }
+    EXPECT_FALSE(windowExists(w)) << c;
+    EXPECT_EQ(gChosen, 0) << c;
   }
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <png.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bounded_text.h"
 #include "platform/clipboard.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
@@ -19,6 +19,38 @@
 #include "platform/registry.h"
 #include "platform/spin_lock.h"
 #include "platform/ticks.h"
+
+TEST(Platform, ABoundedCopyCutsTerminatesAndNeverWritesPastTheField) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::size_t size;
+    const char* field;  // what the field holds after the copy; null: left alone
+    std::size_t copied;
+  } cases[] = {
+      {"fits", "gain", 8, "gain", 4},
+      {"exactly fits with its zero", "gain", 5, "gain", 4},
+      {"cut to the field", "gain", 4, "gai", 3},
+      {"a one-byte field holds the zero", "gain", 1, "", 0},
+      {"a null text copies as empty", nullptr, 8, "", 0},
+      {"a field of no bytes is left alone", "gain", 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    char field[10];
+    std::memset(field, '#', sizeof(field));
+    EXPECT_EQ(platform::copyBounded(field, c.size, c.text), c.copied) << c.name;
+    if (c.field) {
+      EXPECT_STREQ(field, c.field) << c.name;
+    }
+    for (std::size_t i = c.size; i < sizeof(field); ++i) EXPECT_EQ(field[i], '#') << c.name;
+  }
+  // The text is read no further than the field holds: here it has no zero at all.
+  const char unterminated[4] = {'a', 'b', 'c', 'd'};
+  char field[3];
+  EXPECT_EQ(platform::copyBounded(field, sizeof(field), unterminated), 2u);
+  EXPECT_STREQ(field, "ab");
+  EXPECT_EQ(platform::copyBounded(nullptr, 8, "gain"), 0u);
+}
 
 TEST(Platform, OwnModulePathNamesThisExecutable) {
   char path[2048];
@@ -55,11 +87,17 @@ TEST(Platform, RecursiveLockReentersOnItsOwnThreadAndExcludesOthers) {
   lock.enter();
   lock.enter();
   bool other = true;
-  std::thread([&] { other = lock.tryEnter(); if (other) lock.leave(); }).join();
+  std::thread([&] {
+    other = lock.tryEnter();
+    if (other) lock.leave();
+  }).join();
   EXPECT_FALSE(other);
   lock.leave();
   lock.leave();
-  std::thread([&] { other = lock.tryEnter(); if (other) lock.leave(); }).join();
+  std::thread([&] {
+    other = lock.tryEnter();
+    if (other) lock.leave();
+  }).join();
   EXPECT_TRUE(other);
 }
 
