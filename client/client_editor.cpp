@@ -43,7 +43,7 @@ constexpr CClientEditor::Line kBlockedLines[] = {
 
 constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
 constexpr long kVersion[3] = {framework::kVersionMajor, framework::kVersionMinor,
-                             framework::kVersionPatch};
+                              framework::kVersionPatch};
 constexpr int kLabelX = 1, kLabelWidth = 441, kLabelHeight = 16;
 
 // The status line in the skin's colours: the logo's teal while linked, orange while the track

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the downloads of one target from a build folder's deliverables.
 # Usage: packaging/package.sh TARGET BIN_DIR OUT_DIR
+#        packaging/package.sh --list TARGET BIN_DIR   the deliverables that the packages hold
 #   TARGET   win32 or win64: Lumo-<version>-<target>.zip and Lumo-<version>-<target>-setup.exe
 #            linux: lumo_<version>_amd64.deb and lumo-<version>-linux-x86_64.tar.gz
 #   BIN_DIR  the build's bin/ folder, where the deliverables are
@@ -12,24 +13,18 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/.." && pwd)"
-[ $# -eq 3 ] || { sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+list_only=0
+if [ "${1:-}" = --list ]; then
+  list_only=1
+  shift
+  [ $# -eq 2 ] || usage
+else
+  [ $# -eq 3 ] || usage
+fi
 target="$1"
 bin="$(cd "$2" && pwd)"
-mkdir -p "$3"
-out="$(cd "$3" && pwd)"
 case "$target" in win32 | win64 | linux) ;; *) echo "package: unknown target '$target'" >&2; exit 2 ;; esac
-
-version="$(tr -d ' \r\n' <"$top/VERSION")"
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH="$(git -C "$top" log -1 --format=%ct 2>/dev/null || stat -c %Y "$top/VERSION")"
-fi
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
-umask 022
-
-work="$out/.work-$target"
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
 
 # The manifest's files of this target, one file name a line; stops at a missing required file.
 shipped_files() {
@@ -52,6 +47,24 @@ shipped_files() {
     fi
   done <"$here/manifest"
 }
+
+if [ "$list_only" = 1 ]; then
+  shipped_files
+  exit
+fi
+mkdir -p "$3"
+out="$(cd "$3" && pwd)"
+version="$(tr -d ' \r\n' <"$top/VERSION")"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$top" log -1 --format=%ct 2>/dev/null || stat -c %Y "$top/VERSION")"
+fi
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+umask 022
+
+work="$out/.work-$target"
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
 
 # stage DIR: the shipped files of the target into DIR, executables 0755, the rest 0644.
 stage() {

@@ -90,7 +90,7 @@ constexpr const char* kTooManyLine1 = "You have reached the maximum number of in
 constexpr const char* kTooManyLine2 = "Please close this instance.";
 constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
 constexpr long kVersion[3] = {framework::kVersionMajor, framework::kVersionMinor,
-                             framework::kVersionPatch};
+                              framework::kVersionPatch};
 constexpr const char* kCreditText = "VST PlugIn Technology by Steinberg";
 constexpr int kProductY = 330;
 constexpr int kTooManyLine1Y = 300;
