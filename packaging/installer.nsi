@@ -2,7 +2,7 @@
 ;   VERSION   the release number (1.1.2)
 ;   ARCH      win32 or win64
 ;   STAGE     the folder whose files are installed (the manifest's files, README.txt, LICENSE.txt)
-;   FILES     an include with the macros LumoInstallFiles and LumoRemoveFiles (one line per file)
+;   FILES     an include with the macros LumoInstallFiles and LumoRemoveFiles DIR (a line a file)
 ;   OUTFILE   the installer to write
 ;
 ; The folder defaults, in this order, to the one an earlier installation used, to a Lumo folder
@@ -22,6 +22,7 @@ ManifestDPIAware true
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
+!include "FileFunc.nsh"
 !include "${FILES}"
 
 !if "${ARCH}" == "win64"
@@ -91,9 +92,20 @@ Function .onInit
 FunctionEnd
 
 Section "Lumo"
+  ; An earlier installation in another folder goes, so that hosts do not find two copies.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+    !insertmacro LumoRemoveFiles "$0"
+    Delete "$0\Uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !insertmacro LumoInstallFiles
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ${GetSize} "$INSTDIR" "/S=0K" $1 $2 $3
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Lumo ${VERSION} (${BITS} VST plug-ins)"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Korvane"
@@ -109,7 +121,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-  !insertmacro LumoRemoveFiles
+  !insertmacro LumoRemoveFiles "$INSTDIR"
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty: the folder may hold the user's own copies (LumoControl_4in_6out.dll).
   RMDir "$INSTDIR"

@@ -103,16 +103,16 @@ package_windows() {
   (cd "$work" && find Lumo -print | sort | zip -q -X -9 -@ "$zip")
   touch -d "@$SOURCE_DATE_EPOCH" "$zip"
 
-  # The installer: one File and one Delete line per shipped file.
+  # The installer: one File and one Delete line per file.
   local nsh="$work/files.nsh" file
   {
     echo '!macro LumoInstallFiles'
     (cd "$folder" && find . -maxdepth 1 -type f -printf '%f\n' | sort) |
       while read -r file; do echo "  File \"$folder/$file\""; done
     echo '!macroend'
-    echo '!macro LumoRemoveFiles'
+    echo '!macro LumoRemoveFiles DIR'
     (cd "$folder" && find . -maxdepth 1 -type f -printf '%f\n' | sort) |
-      while read -r file; do echo "  Delete \"\$INSTDIR\\$file\""; done
+      while read -r file; do echo "  Delete \"\${DIR}\\$file\""; done
     echo '!macroend'
   } >"$nsh"
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DARCH="$target" -DSTAGE="$folder" \

@@ -35,8 +35,12 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 drive="$WINEPREFIX/drive_c"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumo'
+# The registry view of the plug-ins' bitness, named: reg.exe under wine is not always the
+# prefix's bitness.
+view=()
+[ "$target" = win64 ] && view=(/reg:64)
 
-# unix_path C:\A\B: the folder inside the prefix.
+# unix_path 'C:\A\B': the folder inside the prefix.
 unix_path() { local p="${1#C:\\}"; echo "$drive/${p//\\//}"; }
 
 # files_in FOLDER: the names of the files in FOLDER, sorted.
@@ -71,9 +75,9 @@ check_installed() {
   numbers="$(wine "$bin/lumohost.exe" many "$folder\\LumoClient.dll" 2 | tr -d '\r' |
     awk '{print $NF}' | tr '\n' ' ')"
   [ "$numbers" = "1 2 " ] || fail "two Clients from $folder took numbers '$numbers', not 1 and 2"
-  wine reg query "$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+  wine reg query "$uninstall_key" /v InstallLocation "${view[@]}" 2>/dev/null | tr -d '\r' |
     grep -qF "$folder" || fail "the uninstall entry does not name $folder"
-  wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+  wine reg query "$uninstall_key" /v DisplayVersion "${view[@]}" 2>/dev/null | tr -d '\r' |
     grep -qF "$version" || fail "the uninstall entry does not name version $version"
 }
 
@@ -90,26 +94,30 @@ uninstall() {
   else
     same_lines "the files left in $folder" "$(printf '%s\n' "$@" | sort)" "$(files_in "$dir")"
   fi
-  if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+  if wine reg query "$uninstall_key" "${view[@]}" >/dev/null 2>&1; then
     fail "the uninstall entry is still in the registry"
   fi
 }
 
-# The folder asked for on the command line, with a space in its name.
+# The folder asked for on the command line, with a space in its name. Installed again into
+# another folder, the first copy goes: a host must not find two.
 install_silently "/D=C:\\Audio Plug-ins\\Lumo Test"
 check_installed "C:\\Audio Plug-ins\\Lumo Test"
-uninstall "C:\\Audio Plug-ins\\Lumo Test"
+install_silently "/D=C:\\Moved\\Lumo"
+check_installed "C:\\Moved\\Lumo"
+[ ! -e "$drive/Audio Plug-ins/Lumo Test" ] || fail "the first installation is still there after moving"
+uninstall "C:\\Moved\\Lumo"
 
 # The registry's VST plug-in folder, read in the view of the plug-ins' bitness: on 64-bit Windows
 # the 32-bit view is another key (a 32-bit host's), which the 64-bit installer leaves alone.
-wine reg add 'HKLM\Software\VST' /v VSTPluginsPath /d 'C:\VST Plugins' /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\VST' /v VSTPluginsPath /d 'C:\VST Plugins' /f "${view[@]}" >/dev/null 2>&1
 if [ "$target" = win64 ]; then
   wine reg add 'HKLM\Software\VST' /v VSTPluginsPath /d 'C:\VST32' /f /reg:32 >/dev/null 2>&1
 fi
 install_silently
 check_installed "C:\\VST Plugins\\Lumo"
 uninstall "C:\\VST Plugins\\Lumo"
-wine reg delete 'HKLM\Software\VST' /f >/dev/null 2>&1
+wine reg delete 'HKLM\Software\VST' /f "${view[@]}" >/dev/null 2>&1
 if [ "$target" = win64 ]; then wine reg delete 'HKLM\Software\VST' /f /reg:32 >/dev/null 2>&1; fi
 wineserver -w
 
@@ -120,4 +128,4 @@ check_installed "C:\\Program Files\\VSTPlugins\\Lumo"
 cp "$drive/Program Files/VSTPlugins/Lumo/LumoControl.dll" \
   "$drive/Program Files/VSTPlugins/Lumo/LumoControl_1in_1out.dll"
 uninstall "C:\\Program Files\\VSTPlugins\\Lumo" LumoControl_1in_1out.dll
-echo "packages of $version ($target): the zip's folder, and the installer's three folders, installed, loaded and removed"
+echo "packages of $version ($target): the zip, and the installer into four folders, loaded, moved and removed"
