@@ -87,6 +87,12 @@ text() {
   chmod 0644 "$2"
 }
 
+# finish MADE DEST: a complete package under its name (never a half-written one), dated.
+finish() {
+  touch -d "@$SOURCE_DATE_EPOCH" "$1"
+  mv -f "$1" "$2"
+}
+
 # Every entry under DIR at SOURCE_DATE_EPOCH.
 fix_times() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
@@ -99,9 +105,8 @@ package_windows() {
 
   # The zip: a Lumo folder to copy into the VST plug-in folder. No extra attributes (owners,
   # Unix times); DOS times in UTC; entries in sorted order.
-  rm -f "$zip"
-  (cd "$work" && find Lumo -print | sort | zip -q -X -9 -@ "$zip")
-  touch -d "@$SOURCE_DATE_EPOCH" "$zip"
+  (cd "$work" && find Lumo -print | sort | zip -q -X -9 -@ "$work/out.zip")
+  finish "$work/out.zip" "$zip"
 
   # The installer: one File and one Delete line per file.
   local nsh="$work/files.nsh" file
@@ -116,9 +121,9 @@ package_windows() {
     echo '!macroend'
   } >"$nsh"
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DARCH="$target" -DSTAGE="$folder" \
-    -DFILES="$nsh" -DOUTFILE="$setup" "$here/installer.nsi" >"$work/makensis.log" 2>&1 || {
+    -DFILES="$nsh" -DOUTFILE="$work/made.exe" "$here/installer.nsi" >"$work/makensis.log" 2>&1 || {
     cat "$work/makensis.log" >&2; return 1; }
-  touch -d "@$SOURCE_DATE_EPOCH" "$setup"
+  finish "$work/made.exe" "$setup"
   echo "$zip"
   echo "$setup"
 }
@@ -148,9 +153,8 @@ package_linux() {
     "$here/deb-control" >"$root/DEBIAN/control"
   chmod 0644 "$root/DEBIAN/control"
   fix_times "$root"
-  rm -f "$deb"
-  dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
-  touch -d "@$SOURCE_DATE_EPOCH" "$deb"
+  dpkg-deb --root-owner-group -Zxz --build "$root" "$work/out.deb" >/dev/null
+  finish "$work/out.deb" "$deb"
 
   # The tarball: a lumo folder to unpack into ~/.vst.
   local folder="$work/tar/lumo"
@@ -159,8 +163,8 @@ package_linux() {
   text "$top/LICENSE.txt" "$folder/LICENSE.txt"
   fix_times "$work/tar"
   tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-    --format=gnu -C "$work/tar" -cf - lumo | gzip -n -9 >"$tarball"
-  touch -d "@$SOURCE_DATE_EPOCH" "$tarball"
+    --format=gnu -C "$work/tar" -cf - lumo | gzip -n -9 >"$work/out.tar.gz"
+  finish "$work/out.tar.gz" "$tarball"
   echo "$deb"
   echo "$tarball"
 }
