@@ -5,6 +5,7 @@
 
 #include "client/plugin_client.h"
 #include "framework/param.h"
+#include "framework/version.h"
 #include "gui/gui_window.h"
 #include "gui/image_view.h"
 #include "gui/label.h"
@@ -41,7 +42,8 @@ constexpr CClientEditor::Line kBlockedLines[] = {
     CClientEditor::kBlockedLine1, CClientEditor::kProductLine, CClientEditor::kBlockedLine2};
 
 constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
-constexpr long kVersion[3] = {1, 1, 2};
+constexpr long kVersion[3] = {framework::kVersionMajor, framework::kVersionMinor,
+                              framework::kVersionPatch};
 constexpr int kLabelX = 1, kLabelWidth = 441, kLabelHeight = 16;
 
 // The status line in the skin's colours: the logo's teal while linked, orange while the track

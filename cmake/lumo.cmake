@@ -16,6 +16,16 @@ if(WIN32)
   endif()
   # libstdc++, libgcc and winpthread linked in: copying the file is the whole installation.
   add_link_options(-static)
+  # No link time in the PE header, so that one commit links to the same bytes.
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# The release build (./lumo dist): the source and build folders' paths stay out of the binaries.
+option(LUMO_RELEASE "Build for a release: no source or build path, no symbol table" OFF)
+if(LUMO_RELEASE)
+  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+  # Shipped without symbol tables (the exports stay).
+  add_link_options(-s)
 endif()
 
 if(LUMO_SANITIZER STREQUAL "address")
@@ -79,11 +89,15 @@ else()
   target_link_libraries(lumo_png INTERFACE PNG::PNG)
 endif()
 
+# Headers that the configure step writes (framework/version.h) live in the build's generated/
+# folder, which every target sees beside the source tree.
+set(LUMO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
 # lumo_library(NAME SOURCES... [LIBS ...]): one subsystem as a static library.
 function(lumo_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${LUMO_GENERATED_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE lumo_warnings)
 endfunction()
 
@@ -100,7 +114,7 @@ function(lumo_plugin name)
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${LUMO_GENERATED_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lumo_warnings)
   if(WIN32)
     if(NOT A_EXPORTS STREQUAL "none")
@@ -123,7 +137,7 @@ function(lumo_test name)
   endif()
   cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${LUMO_GENERATED_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gtest_main gmock lumo_warnings)
   if(NOT WIN32)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS} pthread)

@@ -15,6 +15,7 @@
 #include "framework/midi_event.h"
 #include "framework/plugin_config.h"
 #include "framework/plugin_entry.h"
+#include "framework/version.h"
 #include "platform/realtime.h"
 #include "vst/effect_base.h"
 
@@ -43,7 +44,7 @@ class EditorVST : public vst::CVstEditor {
 
 class PluginVST : public vst::CVstEffect {
  public:
-  static constexpr int kVendorVersion = 1120;
+  static constexpr int kVendorVersion = framework::kVendorVersion;
   static constexpr int kMaxEvents = 8192;
 
   // Takes ownership of plugin once constructed. Without a plug-in object, or when the editor

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "control/engine_index.h"
+#include "framework/version.h"
 #include "gui/geometry.h"
 
 namespace control::layout {
@@ -88,7 +89,8 @@ constexpr const char* kProductText = "LumoControl";
 constexpr const char* kTooManyLine1 = "You have reached the maximum number of instances.";
 constexpr const char* kTooManyLine2 = "Please close this instance.";
 constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
-constexpr long kVersion[3] = {1, 1, 2};
+constexpr long kVersion[3] = {framework::kVersionMajor, framework::kVersionMinor,
+                              framework::kVersionPatch};
 constexpr const char* kCreditText = "VST PlugIn Technology by Steinberg";
 constexpr int kProductY = 330;
 constexpr int kTooManyLine1Y = 300;

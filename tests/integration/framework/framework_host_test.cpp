@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/version.h"
 #include "platform/library.h"
 #include "tools/hostkit/hostkit.h"
 #include "vst/aeffect.h"
@@ -88,7 +89,7 @@ TEST_P(DeliverableLoadedByAHost, ShowsItsIdentityParametersAndProgram) {
   EXPECT_EQ(plugin->effectName(), c.name);
   EXPECT_EQ(plugin->productString(), c.name);
   EXPECT_EQ(plugin->vendorString(), "Korvane");
-  EXPECT_EQ(plugin->vendorVersion(), 1120);
+  EXPECT_EQ(plugin->vendorVersion(), framework::kVendorVersion);
   EXPECT_EQ(plugin->uniqueIdText(), c.uniqueId);
   EXPECT_EQ(e->numInputs, c.inputs);
   EXPECT_EQ(e->numOutputs, c.outputs);

@@ -19,6 +19,7 @@
 
 #include "framework/plugin_entry.h"
 #include "framework/plugin_vst.h"
+#include "framework/version.h"
 #include "gui/gui_window.h"
 #include "gui/headless_host.h"
 #include "gui/label.h"
@@ -110,6 +111,7 @@ TEST_F(ClientEditor, ShowsItsLinesInPlaceOverTheBackground) {
   ASSERT_TRUE(c.open());
   EXPECT_EQ(c.editor->getWindow()->getWidth(), 451);
   EXPECT_EQ(c.editor->getWindow()->getHeight(), 300);
+  const std::string version = std::string("Version ") + framework::kVersionText;
   const struct {
     CClientEditor::Line line;
     int y, size;
@@ -117,7 +119,7 @@ TEST_F(ClientEditor, ShowsItsLinesInPlaceOverTheBackground) {
   } lines[] = {
       {CClientEditor::kNumberLine, 80, 16, "Number of this Instance: 1"},
       {CClientEditor::kStatusLine, 95, 11, "No LumoControl in this process"},
-      {CClientEditor::kVersionLine, 110, 12, "Version 1.1.2"},
+      {CClientEditor::kVersionLine, 110, 12, version.c_str()},
       {CClientEditor::kProductLine, 130, 12, "LumoClient"},
       {CClientEditor::kCreditLine, 20, 12, "VST PlugIn Technology by Steinberg"},
       {CClientEditor::kNoticeLine, 40, 12, "Korvane"},

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "control/editor/control_layout.h"
 #include "control/engine_index.h"
+#include "framework/version.h"
 #include "gui/edit_label.h"
 #include "gui/fader.h"
 #include "gui/file_button.h"
@@ -161,7 +163,7 @@ TEST_F(ControlEditorTest, EveryWidgetIsOnItsPageAtItsPlaceWithItsTag) {
       EXPECT_EQ(tab->getValue(), t == lay::kPageMain ? 1.0f : 0.0f);
     }
   }
-  EXPECT_EQ(c->text(table::kVersionText), "Version 1.1.2");
+  EXPECT_EQ(c->text(table::kVersionText), std::string("Version ") + framework::kVersionText);
   EXPECT_EQ(c->text(table::kProductText), "LumoControl");
   EXPECT_EQ(c->text(table::kCreditText), "VST PlugIn Technology by Steinberg");
   EXPECT_EQ(c->widget(table::kParallelMode)->getRect(), (gui::CRect{201, 560, 82, 16}));

@@ -13,6 +13,7 @@
 #include "framework/chunk.h"
 #include "framework/editor_view.h"
 #include "framework/plugin_vst.h"
+#include "framework/version.h"
 #include "gui/host_window.h"
 #include "platform/library.h"
 #include "support.h"
@@ -124,7 +125,7 @@ TEST_P(DeliverableIdentity, IsWhatTheHostReads) {
   EXPECT_EQ(textOf(e, vst::effGetEffectName), c.name);
   EXPECT_EQ(textOf(e, vst::effGetProductString), c.name);
   EXPECT_EQ(textOf(e, vst::effGetVendorString), "Korvane");
-  EXPECT_EQ(dispatch(e, vst::effGetVendorVersion), 1120);
+  EXPECT_EQ(dispatch(e, vst::effGetVendorVersion), framework::kVendorVersion);
   EXPECT_EQ(dispatch(e, vst::effGetVstVersion), 2400);
   EXPECT_EQ(e->version, 1);
   EXPECT_EQ(fwtest::fourCCText(e->uniqueID), c.uniqueId);
