@@ -166,7 +166,11 @@ void CPlugin::getRowName(int r, char* text, std::size_t size) {
 }
 
 void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow) {
-  if (Row* rw = row(r)) rw->plugin->SetEditorParent(moduleInstance, parentWindow);
+  Row* rw = row(r);
+  if (!rw) return;
+  rw->editorModule = moduleInstance;
+  rw->editorParent = parentWindow;
+  rw->plugin->SetEditorParent(moduleInstance, parentWindow);
 }
 
 int CPlugin::openRowEditor(int r, bool recentre) {

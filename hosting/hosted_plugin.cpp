@@ -263,6 +263,12 @@ void CHostedPlugin::SetProgram(std::uint32_t index) {
   Dispatch(vst::effSetProgram, 0, static_cast<vst::intptr>(index));
 }
 
+std::uint32_t CHostedPlugin::GetProgram() {
+  if (!mEffect) return 0;
+  const vst::intptr current = Dispatch(vst::effGetProgram);
+  return current >= 0 && current < mProgramCount ? static_cast<std::uint32_t>(current) : 0;
+}
+
 void CHostedPlugin::SetParameter(std::uint32_t index, float value) LUMO_REALTIME {
   if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter)
     return;

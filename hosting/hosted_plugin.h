@@ -110,6 +110,8 @@ class CHostedPlugin {
   // the program that was current is selected again afterwards.
   virtual void GetProgramNames(HostedProgramNameList* list);
   virtual void SetProgram(std::uint32_t index);
+  // The plug-in's current program (effGetProgram), 0 when empty or out of range.
+  virtual std::uint32_t GetProgram();
   // Any thread (the MIDI map moves parameters from the audio thread).
   virtual void SetParameter(std::uint32_t index, float value) LUMO_REALTIME;
   virtual float GetParameter(std::uint32_t index);

@@ -434,6 +434,14 @@ void CRemoteHostedPlugin::SetProgram(std::uint32_t index) {
   Call(kSetProgram, w, nullptr);
 }
 
+std::uint32_t CRemoteHostedPlugin::GetProgram() {
+  Message reply;
+  if (!IsLoaded() || !Call(kGetProgram, &reply)) return 0;
+  CMessageReader in(reply.payload);
+  const std::uint32_t index = in.U32();
+  return in.Ok() && index < static_cast<std::uint32_t>(mProgramCount) ? index : 0;
+}
+
 void CRemoteHostedPlugin::SetParameter(std::uint32_t index, float value) LUMO_REALTIME {
   if (!mLoaded.load(std::memory_order_acquire) ||
       index >= static_cast<std::uint32_t>(mParamCount) ||

@@ -88,6 +88,7 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   void GetParamNames(HostedParamNameList* list) override;
   void GetProgramNames(HostedProgramNameList* list) override;
   void SetProgram(std::uint32_t index) override;
+  std::uint32_t GetProgram() override;
   void SetParameter(std::uint32_t index, float value) LUMO_REALTIME override;
   float GetParameter(std::uint32_t index) override;
   void GetParamLabel(std::uint32_t index, char* text, std::size_t size) override;

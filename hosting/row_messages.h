@@ -34,6 +34,7 @@ enum Request : std::uint32_t {
   kCloseEditor,
   kSetEditorPosition,  // x, y
   kQuit,               // the row host ends after its reply
+  kGetProgram,         // -> index
 };
 
 // Events, from the row host, with id 0.

@@ -228,6 +228,7 @@ bool CRowServer::Handle(const Message& message) {
       break;
     }
     case kSetProgram: plugin.SetProgram(in.U32()); break;
+    case kGetProgram: out.U32(plugin.GetProgram()); break;
     case kGetParameter: out.F32(plugin.GetParameter(in.U32())); break;
     case kParamLabel:
     case kParamDisplay: {
