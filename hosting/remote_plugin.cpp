@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/module_path.h"
+#include "platform/ticks.h"
 
 using namespace rowchannel;
 
@@ -17,6 +18,8 @@ constexpr const char* kRowHostName = "LumoRowHost";
 constexpr unsigned kReaderWaitMs = 20;
 // How long a quitting row host gets before it is killed.
 constexpr unsigned kQuitDeadlineMs = 2000;
+// How long a row host that stopped answering may take to end by itself before it is ended.
+constexpr std::uint32_t kKillGraceMs = 1000;
 
 // Every row in its own process, for the idle calls of the Control's editor.
 std::mutex sRowsLock;
@@ -59,6 +62,7 @@ bool CRemoteHostedPlugin::StartProcess(std::string* error) {
   StopProcess();
   mStop.store(static_cast<int>(RowStop::kNone), std::memory_order_release);
   mStopTold.store(false, std::memory_order_relaxed);
+  mStopSettled.store(false, std::memory_order_relaxed);
   mQuitting.store(false, std::memory_order_release);
   if (!mChannel.Create()) {
     *error = "The row's shared memory could not be made.";
@@ -132,6 +136,8 @@ std::string CRemoteHostedPlugin::GetStopText() const {
 }
 
 void CRemoteHostedPlugin::ReaderLoop() {
+  std::uint32_t stoppedAt = 0;
+  bool killed = false;
   while (!mReaderStop.load(std::memory_order_acquire)) {
     Message message;
     bool broken = false;
@@ -151,13 +157,27 @@ void CRemoteHostedPlugin::ReaderLoop() {
     if (broken) MarkStopped(RowStop::kNotAnswering);
     {
       std::lock_guard<std::mutex> hold(mChildLock);
-      int code = 0;
-      const platform::ProcessEnding ending = mChild.Poll(&code);
+      const platform::ProcessEnding ending = mChild.Poll();
       if (ending != platform::ProcessEnding::kRunning) {
-        if (!mQuitting.load(std::memory_order_acquire)) MarkStopped(RowStop::kCrashed);
+        if (!mQuitting.load(std::memory_order_acquire) && !killed) {
+          // A process that ends by itself crashed, even when a block missed its deadline
+          // first (a crash report or debugger may hold it a while before it ends).
+          int late = static_cast<int>(RowStop::kNotAnswering);
+          if (!mStop.compare_exchange_strong(late, static_cast<int>(RowStop::kCrashed),
+                                             std::memory_order_acq_rel)) {
+            MarkStopped(RowStop::kCrashed);
+          }
+        }
+        mStopSettled.store(true, std::memory_order_release);
       } else if (GetStop() != RowStop::kNone) {
-        // Stopped answering (or broke the channel): nothing it does is used any more.
-        mChild.Kill();
+        // Stopped answering (or broke the channel): nothing it does is used any more. It gets
+        // a moment to end by itself, which tells a crash from a hang, then it is ended.
+        if (stoppedAt == 0) stoppedAt = platform::tickMs() | 1u;
+        if (platform::tickMs() - stoppedAt >= kKillGraceMs) {
+          mChild.Kill();
+          killed = true;
+          mStopSettled.store(true, std::memory_order_release);
+        }
       }
     }
     if (GetStop() != RowStop::kNone) {
@@ -368,7 +388,9 @@ void CRemoteHostedPlugin::SetEditorPosition(int x, int y) {
 void CRemoteHostedPlugin::IdleRow() {
   const int state = mPendingEditorState.exchange(-1, std::memory_order_acq_rel);
   if (state == 0 && mEditorOpen) EditorClosed();
-  if (GetStop() != RowStop::kNone && !mStopTold.exchange(true, std::memory_order_acq_rel)) {
+  // The owner hears of a stop once its kind is known (the process ended or was ended).
+  if (GetStop() != RowStop::kNone && mStopSettled.load(std::memory_order_acquire) &&
+      !mStopTold.exchange(true, std::memory_order_acq_rel)) {
     // A window of a process that is gone is gone too.
     if (mEditorOpen) EditorClosed();
     if (CHostedOwner* owner = GetOwner()) owner->hostedProcessStopped(GetRow());

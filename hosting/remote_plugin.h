@@ -54,8 +54,11 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   static void IdleRemoteRows();
 
   // ---- UI thread
-  // Why the process stopped (kNone while it runs).
+  // Why the process stopped (kNone while it runs). A block that missed its deadline reads
+  // kNotAnswering at once; it becomes kCrashed when the process then ends by itself.
   RowStop GetStop() const { return static_cast<RowStop>(mStop.load(std::memory_order_acquire)); }
+  // True once the process of a stopped row is gone, and GetStop is final.
+  bool IsStopSettled() const { return mStopSettled.load(std::memory_order_acquire); }
   // "NAME crashed." or "NAME stopped answering." (empty while running).
   std::string GetStopText() const;
   // The path given to the last Load.
@@ -160,6 +163,7 @@ class CRemoteHostedPlugin : public CHostedPlugin {
 
   std::atomic<int> mStop{0};
   std::atomic<bool> mStopTold{false};
+  std::atomic<bool> mStopSettled{false};  // the stop's kind is final: the process is gone
   std::atomic<bool> mLoaded{false};
   std::atomic<bool> mRemoteRunning{false};
   std::atomic<std::int32_t> mLatency{0};

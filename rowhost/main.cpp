@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3 || std::strcmp(argv[1], "--segment") != 0) return 2;
+  PrepareForPluginFaults();
   rowchannel::CRowChannel channel;
   if (!channel.Attach(argv[2])) return 3;
   CRowServer server(channel);

@@ -55,3 +55,5 @@ class CRowServer final : public CHostedOwner {
 
 // The row host's user-interface work between messages: the editor windows' events and idle.
 void PumpUserInterface();
+// Called once at start: how the process ends when the plug-in faults.
+void PrepareForPluginFaults();

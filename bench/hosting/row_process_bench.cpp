@@ -35,8 +35,10 @@ std::string fixturePath(const char* name) {
 
 void OwnProcess(benchmark::State& state, const char* fixture) {
   const int frames = static_cast<int>(state.range(0));
-  CHostedPlugin local(0, nullptr);
-  CRemoteHostedPlugin apart(0, nullptr);
+  auto localPlugin = std::make_unique<CHostedPlugin>(0, nullptr);
+  auto apartPlugin = std::make_unique<CRemoteHostedPlugin>(0, nullptr);
+  CHostedPlugin& local = *localPlugin;
+  CRemoteHostedPlugin& apart = *apartPlugin;
   local.SetBlockSize(frames);
   apart.SetBlockSize(frames);
   if (local.Load(fixturePath(fixture).c_str(), false) != kHostedOk ||

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/control_state.h"
@@ -120,8 +121,13 @@ TEST_F(RowProcess, CrashingPluginLeavesTheControlPlayingAndSaysWhichAndHow) {
   }
   int row = -1;
   char text[256] = {};
-  CRemoteHostedPlugin::IdleRemoteRows();
-  ASSERT_TRUE(control->takeStoppedRow(&row, text, sizeof(text)));
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i) {
+    CRemoteHostedPlugin::IdleRemoteRows();
+    told = control->takeStoppedRow(&row, text, sizeof(text));
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(told);
   EXPECT_EQ(row, 2);
   EXPECT_STREQ(text, "fx_crash crashed.");
   EXPECT_FALSE(control->takeStoppedRow(&row, text, sizeof(text))) << "said once";

@@ -93,7 +93,9 @@ class SameSound : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(SameSound, SampleForSampleAsInProcess) {
   const SoundCase& c = GetParam();
-  CHostedPlugin local(2, nullptr);
+  // Objects of a mebibyte each: on the heap, as the Control keeps them.
+  auto localPlugin = std::make_unique<CHostedPlugin>(2, nullptr);
+  CHostedPlugin& local = *localPlugin;
   local.SetBlockSize(c.frames);
   ASSERT_EQ(local.Load(libraryPath(c.library).c_str(), false), kHostedOk);
   auto apart = remote(c.library, nullptr, c.frames);
@@ -159,7 +161,8 @@ TEST(RemotePlugin, LatencyIsReportedAsTheRowHostSeesIt) {
 TEST(RemotePlugin, ParametersProgramsAndNamesAsInProcess) {
   CTestOwner owner;
   auto apart = remote("fx_programs", &owner);
-  CHostedPlugin local(2, &owner);
+  auto localPlugin = std::make_unique<CHostedPlugin>(2, &owner);
+  CHostedPlugin& local = *localPlugin;
   ASSERT_EQ(local.Load(libraryPath("fx_programs").c_str(), false), kHostedOk);
   EXPECT_EQ(apart->GetNumPrograms(), local.GetNumPrograms());
   EXPECT_EQ(apart->GetNumParams(), local.GetNumParams());
@@ -180,7 +183,8 @@ TEST(RemotePlugin, ParametersProgramsAndNamesAsInProcess) {
   EXPECT_EQ(params->GetParameter(99), 0.0f);
   char display[CHostedPlugin::kParamTextSize] = {};
   char localDisplay[CHostedPlugin::kParamTextSize] = {};
-  CHostedPlugin localParams(2, nullptr);
+  auto localParamsPlugin = std::make_unique<CHostedPlugin>(2, nullptr);
+  CHostedPlugin& localParams = *localParamsPlugin;
   ASSERT_EQ(localParams.Load(libraryPath("fx_params12").c_str(), false), kHostedOk);
   localParams.SetParameter(3, 0.25f);
   params->GetParamDisplay(3, display, sizeof(display));
@@ -236,7 +240,8 @@ TEST(RemotePlugin, LoadErrorsKeepTheirCodes) {
       {libraryPath("fx_nooutputs"), kHostedBadChannels},
       {libraryPath("no_such_library"), kHostedLibraryFailed},
   };
-  CRemoteHostedPlugin apart(0, nullptr);
+  auto apartPlugin = std::make_unique<CRemoteHostedPlugin>(0, nullptr);
+  CRemoteHostedPlugin& apart = *apartPlugin;
   for (const Case& c : cases) {
     EXPECT_EQ(apart.Load(c.path.c_str(), false), c.code) << c.path;
     EXPECT_FALSE(apart.IsLoaded());
@@ -275,17 +280,21 @@ TEST_P(Containment, RowPassesItsAudioFromTheFailingBlockOn) {
           << "channel " << ch << " frame " << i;
     }
   }
+  // The owner hears of it from the rows' idle calls once the process is gone.
+  for (int i = 0; i < 500 && owner.stoppedRows.empty(); ++i) {
+    CRemoteHostedPlugin::IdleRemoteRows();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CRemoteHostedPlugin::IdleRemoteRows();
+  ASSERT_EQ(owner.stoppedRows.size(), 1u) << "told once";
+  EXPECT_EQ(owner.stoppedRows[0], 2);
+  EXPECT_TRUE(apart->IsStopSettled());
   EXPECT_EQ(apart->GetStop(), c.stop);
   EXPECT_EQ(apart->GetStopText(), std::string(c.library) + " " + c.text);
   EXPECT_TRUE(apart->IsLoaded()) << "the row keeps its plug-in";
   EXPECT_EQ(apart->GetPath(), libraryPath(c.library));
   void* kept = nullptr;
   EXPECT_EQ(apart->GetChunk(&kept, false), stateSize) << "and its last state";
-
-  CRemoteHostedPlugin::IdleRemoteRows();
-  CRemoteHostedPlugin::IdleRemoteRows();
-  ASSERT_EQ(owner.stoppedRows.size(), 1u) << "told once";
-  EXPECT_EQ(owner.stoppedRows[0], 2);
 
   // Loading again starts a new process that plays.
   ASSERT_EQ(apart->Load(libraryPath(c.library).c_str(), false), kHostedOk);
