@@ -4,8 +4,10 @@
 #include "hosting/remote_plugin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "hosting/library_bitness.h"
 #include "platform/module_path.h"
 #include "platform/ticks.h"
 
@@ -47,7 +49,7 @@ CRemoteHostedPlugin::~CRemoteHostedPlugin() {
   StopProcess();
 }
 
-std::string CRemoteHostedPlugin::RowHostPath() {
+std::string CRemoteHostedPlugin::RowHostPath(int bits) {
   char own[2048];
   std::string path;
   if (platform::getOwnModulePath(own, sizeof(own)) > 0) {
@@ -55,10 +57,19 @@ std::string CRemoteHostedPlugin::RowHostPath() {
     const std::size_t slash = path.find_last_of("/\\");
     path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   }
-  return path + kRowHostName + platform::executableSuffix();
+  // The row host of this build's word size has the plain name; the other one says its size.
+  std::string name = kRowHostName;
+  if (bits != hosting::ownBitness()) name += bits == 32 ? "32" : "64";
+  return path + name + platform::executableSuffix();
 }
 
-bool CRemoteHostedPlugin::StartProcess(std::string* error) {
+bool CRemoteHostedPlugin::HasRowHost(int bits) {
+  std::FILE* file = std::fopen(RowHostPath(bits).c_str(), "rb");
+  if (file) std::fclose(file);
+  return file != nullptr;
+}
+
+bool CRemoteHostedPlugin::StartProcess(int bits, std::string* error) {
   StopProcess();
   mStop.store(static_cast<int>(RowStop::kNone), std::memory_order_release);
   mStopTold.store(false, std::memory_order_relaxed);
@@ -68,7 +79,7 @@ bool CRemoteHostedPlugin::StartProcess(std::string* error) {
     *error = "The row's shared memory could not be made.";
     return false;
   }
-  const std::string program = RowHostPath();
+  const std::string program = RowHostPath(bits);
   std::string reason;
   bool started = false;
   {
@@ -275,8 +286,11 @@ int CRemoteHostedPlugin::Load(const char* path, bool diagnostics) {
   mParamNames.reset();
   mProgramNames.reset();
   SetLibraryError(std::string());
+  // A library of the other word size runs in the row host of its size, where there is one.
+  int bits = hosting::libraryBitness(mPath.c_str());
+  if (bits == 0 || !HasRowHost(bits)) bits = hosting::ownBitness();
   std::string error;
-  if (!StartProcess(&error)) {
+  if (!StartProcess(bits, &error)) {
     SetLibraryError(error);
     return kHostedLibraryFailed;
   }

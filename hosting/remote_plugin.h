@@ -47,8 +47,11 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   CRemoteHostedPlugin(int row, CHostedOwner* owner);
   ~CRemoteHostedPlugin() override;
 
-  // Any thread: the row host program for this build, beside the own module.
-  static std::string RowHostPath();
+  // Any thread: the row host program for libraries of `bits` (32 or 64), beside the own module:
+  // LumoRowHost for this build's word size, LumoRowHost32 or LumoRowHost64 for the other.
+  static std::string RowHostPath(int bits = static_cast<int>(sizeof(void*) * 8));
+  // Whether that program is there.
+  static bool HasRowHost(int bits);
   // UI thread: what the Control's idle calls run for every row in its own process: tells the
   // owners of editor windows closed in their row hosts and of rows whose process stopped.
   static void IdleRemoteRows();
@@ -117,7 +120,7 @@ class CRemoteHostedPlugin : public CHostedPlugin {
  private:
   enum Flags : std::uint32_t { kMidi = 1, kInstrument = 2, kChunks = 4, kEditor = 8 };
 
-  bool StartProcess(std::string* error);
+  bool StartProcess(int bits, std::string* error);
   // Ends the row host: asks it to quit, waits a little, then kills it; joins the reader.
   void StopProcess();
   void ReaderLoop();

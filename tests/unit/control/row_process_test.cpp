@@ -144,4 +144,17 @@ TEST_F(RowProcess, CrashingPluginLeavesTheControlPlayingAndSaysWhichAndHow) {
   EXPECT_EQ(own(*control, 0).data, ctltest::signalBlock(2, kFrames, 0).data);
 }
 
+#ifdef LUMO_TEST_BRIDGE
+TEST_F(RowProcess, ThirtyTwoBitPluginLoadsIntoARowThroughTheThirtyTwoBitRowHost) {
+  ASSERT_EQ(control->loadRow(0, ctltest::fixturePath("fx_gain32").c_str(), false), kHostedOk);
+  EXPECT_TRUE(control->isRowOwnProcess(0)) << "the row runs apart, and shows it";
+  set(*control, RowOnControl(0), 1.0f);
+  EXPECT_EQ(own(*control, 0).data, ctltest::signalBlock(2, kFrames, 0).data);
+  // It cannot come into this process: the row stays apart.
+  set(*control, RowOwnProcess(0), 0.0f);
+  EXPECT_TRUE(control->isRowOwnProcess(0));
+  EXPECT_TRUE(control->isRowLoaded(0));
+}
+#endif
+
 }  // namespace

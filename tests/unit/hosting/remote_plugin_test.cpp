@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "hosting/hosted_plugin.h"
+#include "hosting/library_bitness.h"
 #include "tests/plugins/fixtures.h"
 #include "tests/unit/hosting/hosting_test_support.h"
 #include "tests/unit/hosting/test_owner.h"
@@ -322,6 +324,48 @@ TEST(RemotePlugin, RequestsToAStoppedRowAnswerAtOnceWithWhatItKept) {
   apart->Unload();
   EXPECT_FALSE(apart->IsLoaded());
 }
+
+// ---- libraries of either word size
+
+TEST(LibraryBitness, ReadsTheWordSizeFromTheHeader) {
+  const std::string text = hostingtest::tempFile("bitness_text.dll");
+  const std::string cut = hostingtest::tempFile("bitness_cut.dll");
+  {
+    std::FILE* f = std::fopen(text.c_str(), "wb");
+    std::fputs("not a library, only some text long enough to fill a header of sixty-four bytes", f);
+    std::fclose(f);
+    f = std::fopen(cut.c_str(), "wb");
+    std::fputs("MZ", f);  // a DOS header cut short
+    std::fclose(f);
+  }
+  const struct {
+    std::string path;
+    int bits;
+  } cases[] = {
+      {libraryPath("fx_gain"), hosting::ownBitness()},
+      {text, 0},
+      {cut, 0},
+      {libraryPath("no_such_library"), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hosting::libraryBitness(c.path.c_str()), c.bits) << c.path;
+}
+
+#ifdef LUMO_TEST_BRIDGE
+TEST(RemotePlugin, ThirtyTwoBitPluginPlaysThroughTheThirtyTwoBitRowHost) {
+  const std::string path = libraryPath("fx_gain32");
+  ASSERT_EQ(hosting::libraryBitness(path.c_str()), 32);
+  ASSERT_TRUE(CRemoteHostedPlugin::HasRowHost(32));
+  auto local = std::make_unique<CHostedPlugin>(0, nullptr);
+  EXPECT_EQ(local->Load(path.c_str(), false), kHostedLibraryFailed) << "not in this process";
+  auto apart = remote("fx_gain32");
+  ASSERT_TRUE(apart->IsLoaded());
+  auto reference = std::make_unique<CHostedPlugin>(0, nullptr);
+  ASSERT_EQ(reference->Load(libraryPath("fx_gain").c_str(), false), kHostedOk);
+  apart->SetParameter(0, 0.25f);
+  reference->SetParameter(0, 0.25f);
+  EXPECT_EQ(play(*apart, 2, 2, 256, 3), play(*reference, 2, 2, 256, 3));
+}
+#endif
 
 // ---- the deadline holds a healthy row under load
 
