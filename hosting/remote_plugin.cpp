@@ -102,7 +102,7 @@ bool CRemoteHostedPlugin::StartProcess(int bits, std::string* error) {
   mChannel.Unlink();
   mRequest = mChannel.Shared()->block.answer.load(std::memory_order_relaxed);
   mChannel.Shared()->block.request.store(mRequest, std::memory_order_relaxed);
-  mFirstBlock = true;
+  mFirstBlock.store(true, std::memory_order_relaxed);
   mEventsPending = false;
   mReaderStop.store(false, std::memory_order_relaxed);
   mReader = std::thread([this] { ReaderLoop(); });
@@ -297,8 +297,8 @@ int CRemoteHostedPlugin::Load(const char* path, bool diagnostics) {
   CMessageWriter w;
   w.Text(mPath);
   w.U32(diagnostics ? 1u : 0u);
-  mDeadlineRate = GetSampleRate();
-  w.F32(mDeadlineRate);
+  mDeadlineRate.store(GetSampleRate(), std::memory_order_relaxed);
+  w.F32(GetSampleRate());
   w.I32(GetBlockSize());
   w.Text(GetName());
   Message reply;
@@ -535,7 +535,7 @@ void CRemoteHostedPlugin::Resume() {
   if (!Call(kResume, &reply)) return;
   CMessageReader in(reply.payload);
   const bool running = in.U32() != 0;
-  mFirstBlock = true;
+  mFirstBlock.store(true, std::memory_order_relaxed);
   mRemoteRunning.store(in.Ok() && running, std::memory_order_release);
 }
 
@@ -552,7 +552,7 @@ void CRemoteHostedPlugin::SetBlockSize(std::int32_t frames) {
 }
 
 void CRemoteHostedPlugin::SetSampleRate(float rate) {
-  if (rate > 0.0f) mDeadlineRate = rate;
+  if (rate > 0.0f) mDeadlineRate.store(rate, std::memory_order_relaxed);
   if (!IsLoaded()) return;
   CMessageWriter w;
   w.F32(rate);

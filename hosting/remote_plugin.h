@@ -185,9 +185,9 @@ class CRemoteHostedPlugin : public CHostedPlugin {
 
   // Audio thread.
   std::uint32_t mRequest = 0;
-  bool mFirstBlock = true;
+  std::atomic<bool> mFirstBlock{true};  // the UI thread sets it on resume
   std::uint32_t mFixedDeadline = 0;
-  float mDeadlineRate = 44100.0f;  // the rate the block deadline is reckoned at
+  std::atomic<float> mDeadlineRate{44100.0f};  // the rate the block deadline is reckoned at
   bool mEventsPending = false;
   platform::CSpinLock mParamLock;  // parameter changes come from several threads
 };

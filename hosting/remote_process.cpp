@@ -39,8 +39,9 @@ void CRemoteHostedPlugin::PassThrough(float* const* inputs, float* const* output
 
 std::uint32_t CRemoteHostedPlugin::BlockDeadline(std::int32_t frames) LUMO_REALTIME {
   if (mFixedDeadline != 0) return mFixedDeadline;
-  if (mFirstBlock) return kFirstBlockDeadlineMicros;
-  const float rate = mDeadlineRate > 0.0f ? mDeadlineRate : 44100.0f;
+  if (mFirstBlock.load(std::memory_order_relaxed)) return kFirstBlockDeadlineMicros;
+  const float given = mDeadlineRate.load(std::memory_order_relaxed);
+  const float rate = given > 0.0f ? given : 44100.0f;
   const double micros = static_cast<double>(frames) * 1.0e6 / static_cast<double>(rate) *
                         static_cast<double>(kDeadlineBlocks);
   if (micros <= kMinBlockDeadlineMicros) return kMinBlockDeadlineMicros;
@@ -154,7 +155,7 @@ bool CRemoteHostedPlugin::ProcessPiece(float** inputs, float** outputs, std::int
     MarkStopped(RowStop::kNotAnswering);
     return false;
   }
-  mFirstBlock = false;
+  mFirstBlock.store(false, std::memory_order_relaxed);
 
   for (std::int32_t c = 0; c < outputCount; ++c) {
     if (!outputs[c]) continue;
