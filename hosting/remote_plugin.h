@@ -89,7 +89,7 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   void EditorClosed() override;
   void SetEditorPosition(int x, int y) override;
 
-  std::int32_t GetNumParams() override { return mLoaded ? mParamCount : 0; }
+  std::int32_t GetNumParams() override { return mLoaded ? mParamCount.load() : 0; }
   std::int32_t GetNumPrograms() override { return mLoaded ? mProgramCount : 0; }
   void GetParamNames(HostedParamNameList* list) override;
   void GetProgramNames(HostedProgramNameList* list) override;
@@ -173,8 +173,9 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   std::atomic<int> mPendingEditorState{-1};  // from the row host, for the next idle
   bool mEditorOpen = false;
   std::string mPath;
-  std::uint32_t mFlags = 0;
-  std::int32_t mParamCount = 0;
+  // Written by Load (UI thread), read by the reader thread and the audio thread too.
+  std::atomic<std::uint32_t> mFlags{0};
+  std::atomic<std::int32_t> mParamCount{0};
   std::int32_t mProgramCount = 0;
   std::uint8_t mChannelFilter = 0;
 
