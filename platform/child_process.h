@@ -42,7 +42,7 @@ class CChildProcess {
   ProcessEnding mEnding = ProcessEnding::kRunning;
   int mCode = 0;
   long mPid = 0;
-  void* mHandle = nullptr;  // Windows: the process handle
+  [[maybe_unused]] void* mHandle = nullptr;  // Windows: the process handle
 };
 
 // The id of this process.
@@ -62,7 +62,7 @@ class CProcessWatch {
 
  private:
   unsigned long mPid = 0;
-  void* mHandle = nullptr;
+  [[maybe_unused]] void* mHandle = nullptr;  // Windows: the process handle
   bool mParent = false;
 };
 

@@ -33,7 +33,7 @@ class CSharedMemory {
   void* mData = nullptr;
   std::size_t mSize = 0;
   std::string mName;
-  void* mHandle = nullptr;  // the mapping object where the system has one
+  [[maybe_unused]] void* mHandle = nullptr;  // the mapping object where the system has one
   bool mOwner = false;
   bool mLinked = false;
 };

@@ -38,7 +38,7 @@ class CWakeWord {
 
  private:
   std::atomic<std::uint32_t>* mWord = nullptr;
-  void* mEvent = nullptr;  // Windows: the named event
+  [[maybe_unused]] void* mEvent = nullptr;  // Windows: the named event
 };
 
 }  // namespace platform

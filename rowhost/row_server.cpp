@@ -5,6 +5,14 @@
 
 #include "hosting/row_messages.h"
 #include "platform/child_process.h"
+#include "vst/realtime_unchecked.h"
+
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define LUMO_ROWHOST_RTSAN 1
+#endif
+#endif
 
 using namespace rowchannel;
 
@@ -134,7 +142,11 @@ void CRowServer::ProcessBlock(std::uint32_t request) {
 }
 
 void CRowServer::hostedParameterChanged(int, int parameter, float value) LUMO_REALTIME {
-  if (tProcessing) {
+  bool processing = false;
+  LUMO_UNCHECKED_BEGIN  // a thread-local flag: read, never made
+      processing = tProcessing;
+  LUMO_UNCHECKED_END
+  if (processing) {
     // With the block: the Control reports it on its audio thread, as an in-process row does.
     const std::uint32_t n = mBlockAutomation.load(std::memory_order_relaxed);
     if (n >= kMaxAutomation) return;
@@ -143,6 +155,16 @@ void CRowServer::hostedParameterChanged(int, int parameter, float value) LUMO_RE
     mBlockAutomation.store(n + 1, std::memory_order_relaxed);
     return;
   }
+  // Any other thread of this process (the editor's, a chunk being set): a message.
+  LUMO_UNCHECKED_BEGIN
+#ifdef LUMO_ROWHOST_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
+  SendAutomation(parameter, value);
+  LUMO_UNCHECKED_END
+}
+
+void CRowServer::SendAutomation(int parameter, float value) {
   CMessageWriter w;
   w.I32(parameter);
   w.F32(value);

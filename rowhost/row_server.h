@@ -40,6 +40,7 @@ class CRowServer final : public CHostedOwner {
   bool Handle(const rowchannel::Message& message);
   void Reply(const rowchannel::Message& request, const void* payload, std::uint32_t size);
   void SendEvent(std::uint32_t type, const void* payload, std::uint32_t size);
+  void SendAutomation(int parameter, float value);
 
   rowchannel::CRowChannel& mChannel;
   std::unique_ptr<CHostedPlugin> mPlugin;

@@ -1,9 +1,7 @@
 // fx_crash, fx_hang, fx_exit: fx_gain's sound until their kFailBlock-th processReplacing call,
-// in which they fail as a faulty plug-in does: a write through a null pointer, a wait that never
+// in which they fail as a faulty plug-in does: a write through a null pointer, a loop that never
 // ends, or an exit of the whole process.
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "tests/plugins/fixture_base.h"
 
@@ -28,7 +26,9 @@ class CFailing : public CFixture {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
 #elif defined(FX_FAIL_HANG)
-    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Busy, without a system call: a sleep would be stopped by RealtimeSanitizer first.
+    volatile unsigned spin = 0;
+    for (;;) spin = spin + 1;
 #elif defined(FX_FAIL_EXIT)
     std::_Exit(0);
 #else
