@@ -22,8 +22,6 @@ void freeLibrary(void* library) {
   if (library) dlclose(library);
 }
 
-const char* libraryExtension() {
-  return ".so";
-}
+const char* libraryExtension() { return ".so"; }
 
 }  // namespace platform

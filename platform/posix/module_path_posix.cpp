@@ -17,12 +17,8 @@ std::size_t getOwnModulePath(char* buffer, std::size_t size) {
   return length;
 }
 
-void* getOwnModuleHandle() {
-  return nullptr;
-}
+void* getOwnModuleHandle() { return nullptr; }
 
-char pathSeparator() {
-  return '/';
-}
+char pathSeparator() { return '/'; }
 
 }  // namespace platform
