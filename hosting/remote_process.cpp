@@ -151,6 +151,11 @@ bool CRemoteHostedPlugin::ProcessPiece(float** inputs, float** outputs, std::int
     }
     if (mStop.load(std::memory_order_acquire) != 0) break;  // the reader found it gone
   }
+  if (answered && block.status == kBlockSkipped) {
+    // The row host was changing the plug-in: this piece passes through, the row plays on.
+    PassThrough(inputs, outputs, inputCount, outputCount, 0, frames);
+    return true;
+  }
   if (!answered || block.status != kBlockProcessed) {
     MarkStopped(RowStop::kNotAnswering);
     return false;

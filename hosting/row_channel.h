@@ -48,6 +48,7 @@ struct Header {
 enum BlockStatus : std::uint32_t {
   kBlockProcessed = 1,  // outputs hold the plug-in's result
   kBlockRefused = 2,    // the request made no sense (the outputs are not to be used)
+  kBlockSkipped = 3,    // the plug-in was being loaded or changed: the block passes through
 };
 
 struct ParamChange {

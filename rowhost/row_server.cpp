@@ -131,6 +131,15 @@ void CRowServer::ProcessBlock(std::uint32_t request) {
       outputs[c] = block.output[c];
     }
   }
+  // The main thread may be changing the plug-in (a request of a Control out of step, or one
+  // that does not keep its blocks away meanwhile): the block passes through then.
+  mInBlock.store(true, std::memory_order_seq_cst);
+  if (mPluginClosed.load(std::memory_order_seq_cst)) {
+    mInBlock.store(false, std::memory_order_release);
+    block.status = kBlockSkipped;
+    mChannel.SignalAnswer(request);
+    return;
+  }
   ApplyParams(false);
   mBlockAutomation.store(0, std::memory_order_relaxed);
   if (eventsGiven) mPlugin->ProcessEvents(block.events, eventCount);
@@ -138,6 +147,7 @@ void CRowServer::ProcessBlock(std::uint32_t request) {
   block.initialDelay = mPlugin->GetInitialDelay();
   block.automationCount = mBlockAutomation.load(std::memory_order_relaxed);
   block.status = kBlockProcessed;
+  mInBlock.store(false, std::memory_order_release);
   mChannel.SignalAnswer(request);
 }
 
@@ -191,7 +201,24 @@ void CRowServer::SendEvent(std::uint32_t type, const void* payload, std::uint32_
   mChannel.Send(type, 0, payload, size, kSendDeadlineMs);
 }
 
+CRowServer::CPluginClosed::CPluginClosed(CRowServer& server) : mServer(server) {
+  mServer.mPluginClosed.store(true, std::memory_order_seq_cst);
+  // Waits for a block that runs now; a plug-in that never returns from it costs the Control its
+  // request's deadline, after which it ends this process.
+  while (mServer.mInBlock.load(std::memory_order_seq_cst)) std::this_thread::yield();
+}
+
+CRowServer::CPluginClosed::~CPluginClosed() {
+  mServer.mPluginClosed.store(false, std::memory_order_release);
+}
+
 bool CRowServer::Handle(const Message& message) {
+  // What changes the plug-in keeps blocks away meanwhile, as the Control's row guard does.
+  std::unique_ptr<CPluginClosed> closed;
+  if (message.type == kLoad || message.type == kUnload || message.type == kSetChunk ||
+      message.type == kProgramNames) {
+    closed = std::make_unique<CPluginClosed>(*this);
+  }
   CMessageReader in(message.payload);
   CMessageWriter out;
   CHostedPlugin& plugin = *mPlugin;
@@ -317,6 +344,7 @@ bool CRowServer::Handle(const Message& message) {
       // An unknown request still gets its (empty) reply, so that the Control does not wait.
       break;
   }
+  closed.reset();
   Reply(message, out.Data().data(), out.Size());
   return true;
 }

@@ -42,10 +42,24 @@ class CRowServer final : public CHostedOwner {
   void SendEvent(std::uint32_t type, const void* payload, std::uint32_t size);
   void SendAutomation(int parameter, float value);
 
+  // Keeps the processing thread away from the plug-in while it lives (main thread).
+  class CPluginClosed {
+   public:
+    explicit CPluginClosed(CRowServer& server);
+    ~CPluginClosed();
+    CPluginClosed(const CPluginClosed&) = delete;
+    CPluginClosed& operator=(const CPluginClosed&) = delete;
+
+   private:
+    CRowServer& mServer;
+  };
+
   rowchannel::CRowChannel& mChannel;
   std::unique_ptr<CHostedPlugin> mPlugin;
   std::thread mProcessing;
   std::atomic<bool> mQuit{false};
+  std::atomic<bool> mPluginClosed{false};  // main thread: the plug-in is changing
+  std::atomic<bool> mInBlock{false};       // processing thread: a block runs
   std::atomic<float> mRate{44100.0f};
   std::mutex mSendLock;  // the outgoing ring has one writer at a time
   platform::CSpinLock mParamLock;
