@@ -21,7 +21,7 @@ constexpr unsigned kReaderWaitMs = 20;
 // How long a quitting row host gets before it is killed.
 constexpr unsigned kQuitDeadlineMs = 2000;
 // How long a row host that stopped answering may take to end by itself before it is ended.
-constexpr std::uint32_t kKillGraceMs = 1000;
+constexpr std::uint32_t kKillGraceMs = 3000;
 
 // Every row in its own process, for the idle calls of the Control's editor.
 std::mutex sRowsLock;
@@ -148,6 +148,7 @@ std::string CRemoteHostedPlugin::GetStopText() const {
 
 void CRemoteHostedPlugin::ReaderLoop() {
   std::uint32_t stoppedAt = 0;
+  bool stopSeen = false;
   bool killed = false;
   while (!mReaderStop.load(std::memory_order_acquire)) {
     Message message;
@@ -183,7 +184,10 @@ void CRemoteHostedPlugin::ReaderLoop() {
       } else if (GetStop() != RowStop::kNone) {
         // Stopped answering (or broke the channel): nothing it does is used any more. It gets
         // a moment to end by itself, which tells a crash from a hang, then it is ended.
-        if (stoppedAt == 0) stoppedAt = platform::tickMs() | 1u;
+        if (!stopSeen) {
+          stopSeen = true;
+          stoppedAt = platform::tickMs();
+        }
         if (platform::tickMs() - stoppedAt >= kKillGraceMs) {
           mChild.Kill();
           killed = true;

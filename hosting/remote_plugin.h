@@ -58,7 +58,8 @@ class CRemoteHostedPlugin : public CHostedPlugin {
 
   // ---- UI thread
   // Why the process stopped (kNone while it runs). A block that missed its deadline reads
-  // kNotAnswering at once; it becomes kCrashed when the process then ends by itself.
+  // kNotAnswering at once; it becomes kCrashed when the process then ends by itself within a few
+  // seconds (a crash report may hold it that long).
   RowStop GetStop() const { return static_cast<RowStop>(mStop.load(std::memory_order_acquire)); }
   // True once the process of a stopped row is gone, and GetStop is final.
   bool IsStopSettled() const { return mStopSettled.load(std::memory_order_acquire); }
