@@ -71,11 +71,8 @@ bool CChildProcess::WaitExitWithDeadline(unsigned timeoutMs) {
 void CChildProcess::Kill() {
   if (!mStarted || Poll() != ProcessEnding::kRunning) return;
   kill(static_cast<pid_t>(mPid), SIGKILL);
-  int status = 0;
-  if (waitpid(static_cast<pid_t>(mPid), &status, 0) == static_cast<pid_t>(mPid)) {
-    mEnding = ProcessEnding::kCrashed;
-    mCode = SIGKILL;
-  } else {
+  // A killed process ends at once; it is collected within a bounded wait all the same.
+  if (!WaitExitWithDeadline(5000) || mEnding == ProcessEnding::kRunning) {
     mEnding = ProcessEnding::kUnknown;
   }
 }
