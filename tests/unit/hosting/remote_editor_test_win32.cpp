@@ -34,7 +34,8 @@ TEST(RemoteEditorWin32, OpensInTheRowHostAndItsCloseBoxReachesTheRow) {
 
   // The close box.
   PostMessageA(window, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 300 && plugin->IsEditorOpen(); ++i) {
+  // Without a window manager wine may take a few seconds to close a captioned window.
+  for (int i = 0; i < 1000 && plugin->IsEditorOpen(); ++i) {
     CRemoteHostedPlugin::IdleRemoteRows();
     Sleep(10);
   }
