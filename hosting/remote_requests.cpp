@@ -1,5 +1,6 @@
 // CRemoteHostedPlugin: the requests of the user-interface thread for parameters, programs,
 // names, switching, rate, block size and state, each a message with a reply and a deadline.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
