@@ -26,6 +26,7 @@ void visitIntArrays(Snapshot& s, Visit&& visit) {
   visit(off::kBypassLearn, s.bypassLearn, kRows);
   visit(off::kBypassMidiChannel, s.bypassMidiChannel, kRows);
   visit(off::kBypassMidiCC, s.bypassMidiCC, kRows);
+  visit(off::kRowOwnProcess, s.rowOwnProcess, kRows);
   visit(off::kRowHasChunk, s.rowHasChunk, kRows);
   visit(off::kRowBlockSize, s.rowBlockSize, kRows);
 }

@@ -20,7 +20,9 @@
 //    19164  8 x 4       BypassMidiOn        19196  8 x 4   BypassLearn
 //    19228  8 x 4       BypassMidiChannel   19260  8 x 4   BypassMidiCC
 //    19292  4           ParallelMode
-//    19296  30,744      reserved, zero
+//    19296  8 x 4       RowOwnProcess (in the reserved area of earlier versions, which wrote
+//                       zero there: their rows run in the Control's process)
+//    19328  30,712      reserved, zero
 //    50040  8 x 4       per row: 1 when its block is the plug-in's own chunk
 //    50072  8 x 4       per row: byte size of its block, 0 none
 //
@@ -62,7 +64,8 @@ constexpr std::size_t kBypassLearn = 19196;
 constexpr std::size_t kBypassMidiChannel = 19228;
 constexpr std::size_t kBypassMidiCC = 19260;
 constexpr std::size_t kParallelMode = 19292;
-constexpr std::size_t kReserved = 19296;
+constexpr std::size_t kRowOwnProcess = 19296;
+constexpr std::size_t kReserved = 19328;
 constexpr std::size_t kRowHasChunk = 50040;
 constexpr std::size_t kRowBlockSize = 50072;
 
@@ -76,7 +79,8 @@ constexpr std::size_t kSlotValue = 2120;
 }  // namespace state_offset
 
 static_assert(state_offset::kRowRecords + kRows * kRowRecordSize == state_offset::kPage);
-static_assert(state_offset::kReserved + 30744 == state_offset::kRowHasChunk);
+static_assert(state_offset::kRowOwnProcess + kRows * 4 == state_offset::kReserved);
+static_assert(state_offset::kReserved + 30712 == state_offset::kRowHasChunk);
 static_assert(state_offset::kRowBlockSize + kRows * 4 == kControlStateSize);
 static_assert(state_offset::kSlotValue + kSlotsPerRow * 4 == kRowRecordSize);
 
@@ -111,6 +115,7 @@ struct ControlSnapshot {
   std::int32_t bypassMidiChannel[kRows] = {};
   std::int32_t bypassMidiCC[kRows] = {};
   std::int32_t parallelMode = 0;
+  std::int32_t rowOwnProcess[kRows] = {};
   std::int32_t rowHasChunk[kRows] = {};
   std::int32_t rowBlockSize[kRows] = {};
 

@@ -69,6 +69,8 @@ void CPlugin::setEngineParameter(int index, float value) {
     mParallelMode.set(integerOf(value));
     markProjectChanged();
     showParameter(index, value);
+  } else if ((i = indexIn(index, RowOwnProcess(0), kRows)) >= 0) {
+    setRowOwnProcess(i, integerOf(value) != 0);
   }
   // Every other index (the editor's own tags, the notices) changes nothing.
 }
@@ -106,6 +108,7 @@ void CPlugin::refreshAll() {
     showParameter(RowMidiSource(r), static_cast<float>(rw.midiSource.get()));
     showParameter(RowMidiChannel(r), static_cast<float>(rw.midiChannel.get()));
     showParameter(RowOnControl(r), static_cast<float>(rw.onControl.get()));
+    showParameter(RowOwnProcess(r), static_cast<float>(rw.ownProcess.get()));
     showParameter(BypassMidiOn(r), static_cast<float>(rw.bypassMidiOn.get()));
     showParameter(BypassLearn(r), static_cast<float>(rw.bypassLearn.get()));
     showParameter(BypassMidiChannel(r), static_cast<float>(rw.bypassMidiChannel.get()));

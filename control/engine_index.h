@@ -1,4 +1,4 @@
-// The Control's parameter index space: host parameters 0..71 and the engine indices 72..1862,
+// The Control's parameter index space: host parameters 0..71 and the engine indices 72..1870,
 // which never reach the host. Call sites use these helpers, never bare numbers.
 #pragma once
 
@@ -8,7 +8,7 @@ constexpr int kRows = 8;
 constexpr int kSlotsPerRow = 8;
 constexpr int kSlots = kRows * kSlotsPerRow;
 constexpr int kHostParams = 72;
-constexpr int kIndexSpace = 1863;
+constexpr int kIndexSpace = 1871;
 constexpr int kMaxControls = 16;
 constexpr int kMaxClients = 128;
 
@@ -102,6 +102,10 @@ constexpr int BypassMidiCC(int r) {
   return 1838 + r;
 }
 constexpr int Page = 1862;
+// 1: row r's plug-in runs in a process of its own (the row host); 0: in the Control's process.
+constexpr int RowOwnProcess(int r) {
+  return 1863 + r;
+}
 
 // First index of a range of `count` indices starting at `base`, or -1 when i is outside it.
 constexpr int indexIn(int i, int base, int count) {
@@ -111,5 +115,6 @@ constexpr int indexIn(int i, int base, int count) {
 static_assert(SlotCurve(63) == 1813);
 static_assert(BypassMidiCC(7) == 1845);
 static_assert(ClientAvailable(7, 128) == 1255);
+static_assert(RowOwnProcess(7) + 1 == kIndexSpace);
 
 }  // namespace control

@@ -72,7 +72,7 @@ CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kContr
 
   // The eight hosted plug-in objects, kept for the Control's whole life.
   try {
-    for (int r = 0; r < kRows; ++r) mRows[r].plugin.reset(new CHostedPlugin(r, this));
+    for (int r = 0; r < kRows; ++r) mRows[r].plugin = makeRowPlugin(r, false);
   } catch (...) {
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
   }

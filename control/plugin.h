@@ -160,6 +160,13 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // (file name without folder and extension) in text.
   bool getMissingRowName(int row, char* text, std::size_t size = kRowNameSize);
   void setRowEditorParent(int row, void* moduleInstance, void* parentWindow);
+  // RowOwnProcess: whether the row's plug-in runs in a process of its own.
+  bool isRowOwnProcess(int row);
+  // A row whose own process stopped since the last call (crashed, ended or stopped
+  // answering): true with its row and the text that says which plug-in stopped and how.
+  bool takeStoppedRow(int* row, char* text, std::size_t size);
+  // The row's plug-in stopped in its own process (from the rows' idle calls).
+  void hostedProcessStopped(int row) override;
   int openRowEditor(int row, bool recentre);  // a HostedError; 6 for a bad row
   void closeRowEditor(int row);
   // text holds kHostedErrorTextSize bytes.
@@ -245,6 +252,11 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
     control::RowRecord savedRecord;
     std::int32_t savedHasChunk = 0;
     std::vector<std::uint8_t> savedBlock;
+    // RowOwnProcess, and the editor parent given to the row's plug-in (handed on when the
+    // plug-in moves between processes).
+    Setting<std::int32_t> ownProcess;
+    void* editorModule = nullptr;
+    void* editorParent = nullptr;
   };
 
   // ---- plugin.cpp
@@ -265,6 +277,16 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   int clientRow(int clientNumber) LUMO_REALTIME;
   // UI thread, whenever the link table may have changed: the lookup clientRow answers from.
   void mapClientRows();
+
+  // ---- row_process.cpp
+  // A new, empty plug-in object for row r, in this process or in a process of its own.
+  std::unique_ptr<CHostedPlugin> makeRowPlugin(int r, bool ownProcess);
+  // RowOwnProcess(r) from the engine: moves a loaded plug-in with its state (its chunk or
+  // parameters; slots keep their targets and values); an empty row only changes its kind.
+  void setRowOwnProcess(int r, bool on);
+  // Before a restore loads the row: the row's object of the kind the chunk asks for (a loaded
+  // plug-in of the other kind is removed first; the restore loads it again).
+  void prepareRowKind(int r, bool on);
 
   // ---- rows.cpp
   void setRowName(Row& rw, const char* path);
@@ -332,6 +354,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   std::atomic<std::int8_t> mClientRow[kMaxClients];
   Setting<std::int32_t> mPage;
   Setting<std::int32_t> mParallelMode;
+  std::atomic<unsigned> mStoppedRows{0};  // bit r: row r's own process stopped, not yet shown
   bool mDisabled = false;
   bool mClosing = false;  // the destructor runs: nothing is shown any more
   unsigned mLinkWaitMs = CInstanceRegistry::kDefaultLinkWaitMs;

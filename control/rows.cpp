@@ -4,6 +4,8 @@
 #include <new>
 
 #include "control/plugin.h"
+#include "hosting/library_bitness.h"
+#include "hosting/remote_plugin.h"
 #include "platform/bounded_text.h"
 
 using namespace control;
@@ -57,6 +59,13 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
   Row* rw = row(r);
   if (!rw) return kHostedBadIndex;
   if (!path) path = "";
+  // A library of the other word size (a 32-bit plug-in in a 64-bit host) can only run in the
+  // row host of its size: the row runs apart.
+  const int bits = hosting::libraryBitness(path);
+  if (bits != 0 && bits != hosting::ownBitness() && !rw->ownProcess.get() &&
+      CRemoteHostedPlugin::HasRowHost(bits)) {
+    prepareRowKind(r, true);
+  }
   int code;
   {
     // Nobody runs the row while its plug-in changes; the first block after sees the new row
@@ -166,7 +175,11 @@ void CPlugin::getRowName(int r, char* text, std::size_t size) {
 }
 
 void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow) {
-  if (Row* rw = row(r)) rw->plugin->SetEditorParent(moduleInstance, parentWindow);
+  Row* rw = row(r);
+  if (!rw) return;
+  rw->editorModule = moduleInstance;
+  rw->editorParent = parentWindow;
+  rw->plugin->SetEditorParent(moduleInstance, parentWindow);
 }
 
 int CPlugin::openRowEditor(int r, bool recentre) {

@@ -57,6 +57,7 @@ ControlSnapshot CPlugin::snapshot() {
         record.slotValue[slot] = storedHostValue(SlotParam(SlotOf(r, slot)));
     }
     s.rowOnControl[r] = rw.onControl.get();
+    s.rowOwnProcess[r] = rw.ownProcess.get();
     s.rowMidiSource[r] = rw.midiSource.get();
     s.rowMidiChannel[r] = rw.midiChannel.get();
     s.bypassMidiOn[r] = rw.bypassMidiOn.get();
@@ -127,6 +128,9 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
   const ControlSnapshot& s = chunk.state;
   setParameter(Page, static_cast<float>(s.page), 0, false, false);
   setParameter(ParallelMode, static_cast<float>(s.parallelMode), 0, false, false);
+
+  // Each row's object of the kind saved, so that its plug-in loads where it ran.
+  for (int r = 0; r < kRows; ++r) prepareRowKind(r, s.rowOwnProcess[r] != 0);
 
   // Each row's plug-in from its path, then its own state.
   bool loaded[kRows] = {};

@@ -13,6 +13,10 @@ class CHostedOwner {
   virtual void editorStateChanged(int row, int open) = 0;
   // Any thread: the rate the owner's host runs at, which the hosted plug-in runs at too.
   virtual double hostedSampleRate() = 0;
+  // UI thread: the row's plug-in, which runs in a process of its own, stopped (crashed, ended or
+  // stopped answering); the row passes its audio through from then on. The row's object says
+  // which plug-in and how (CRemoteHostedPlugin::GetStopText).
+  virtual void hostedProcessStopped(int /*row*/) {}
 
  protected:
   ~CHostedOwner() = default;

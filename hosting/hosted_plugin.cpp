@@ -263,11 +263,17 @@ void CHostedPlugin::SetProgram(std::uint32_t index) {
   Dispatch(vst::effSetProgram, 0, static_cast<vst::intptr>(index));
 }
 
+std::uint32_t CHostedPlugin::GetProgram() {
+  if (!mEffect) return 0;
+  const vst::intptr current = Dispatch(vst::effGetProgram);
+  return current >= 0 && current < mProgramCount ? static_cast<std::uint32_t>(current) : 0;
+}
+
 void CHostedPlugin::SetParameter(std::uint32_t index, float value) LUMO_REALTIME {
   if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter)
     return;
   LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-  try {
+      try {
     mEffect->setParameter(mEffect, static_cast<vst::int32>(index), value);
   } catch (...) {
   }
@@ -404,6 +410,17 @@ std::int32_t CHostedPlugin::GetTailSize() {
   if (tail <= 0) return 0;
   return tail > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                          : static_cast<std::int32_t>(tail);
+}
+
+void CHostedPlugin::SetChannelFacts(std::int32_t processingInputs, std::int32_t processingOutputs,
+                                    std::int32_t effectInputs, std::int32_t effectOutputs,
+                                    std::int32_t firstInputPin, std::int32_t firstOutputPin) {
+  mProcessingInputs = processingInputs;
+  mProcessingOutputs = processingOutputs;
+  mEffectInputs = effectInputs;
+  mEffectOutputs = effectOutputs;
+  mFirstInputPin = firstInputPin;
+  mFirstOutputPin = firstOutputPin;
 }
 
 void CHostedPlugin::SetEditorParent(void* moduleInstance, void* parentWindow) {

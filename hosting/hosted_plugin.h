@@ -73,7 +73,7 @@ class CHostedPlugin {
   virtual bool IsLoaded() LUMO_REALTIME;
   // Any thread: resumed and not suspended since. A plug-in that is not running must not be
   // processed (many free their buffers in suspend); the owner passes its audio through.
-  bool IsRunning() LUMO_REALTIME;
+  virtual bool IsRunning() LUMO_REALTIME;
   // Loads the library only (no effect); 1 when it fails to load, else 0.
   virtual int OpenLibrary(const char* path);
   // Closes the editor and the effect, releases the library; the name stays.
@@ -110,6 +110,8 @@ class CHostedPlugin {
   // the program that was current is selected again afterwards.
   virtual void GetProgramNames(HostedProgramNameList* list);
   virtual void SetProgram(std::uint32_t index);
+  // The plug-in's current program (effGetProgram), 0 when empty or out of range.
+  virtual std::uint32_t GetProgram();
   // Any thread (the MIDI map moves parameters from the audio thread).
   virtual void SetParameter(std::uint32_t index, float value) LUMO_REALTIME;
   virtual float GetParameter(std::uint32_t index);
@@ -176,6 +178,14 @@ class CHostedPlugin {
   bool GetVendorString(char* text, std::size_t size);
   bool GetProductString(char* text, std::size_t size);
   int GetRow() const { return mRow; }
+
+ protected:
+  // For a subclass that runs the plug-in elsewhere: the facts its own Load found.
+  void SetLibraryError(const std::string& text) { mLibraryError = text; }
+  void SetChannelFacts(std::int32_t processingInputs, std::int32_t processingOutputs,
+                       std::int32_t effectInputs, std::int32_t effectOutputs,
+                       std::int32_t firstInputPin, std::int32_t firstOutputPin);
+  CHostedOwner* GetOwner() const { return mOwner; }
 
  private:
   // The editor window's procedure (hosted_editor_win32.cpp) works on the window fields.

@@ -21,6 +21,7 @@
 #include "gui/skin_image.h"
 #include "gui/toggle_button.h"
 #include "hosting/hosted_plugin.h"
+#include "hosting/remote_plugin.h"
 #include "platform/registry.h"
 
 using namespace control;
@@ -169,11 +170,26 @@ void CControlEditor::onClosing() {
 void CControlEditor::idle() {
   gui::CGUIEditor::idle();
   CHostedPlugin::IdleEditors();
+  CRemoteHostedPlugin::IdleRemoteRows();
 }
 
 void CControlEditor::onTick() {
   applyMarked();
   syncRows();
+  showStoppedRow();
+}
+
+void CControlEditor::showStoppedRow() {
+  if (!mControl || !isOpen() || mTooManyInstances || !mMessagePanel) return;
+  int r = -1;
+  char text[kTextBytes] = {};
+  if (mControl->takeStoppedRow(&r, text, sizeof(text))) {
+    mMessagePanel->show(kErrorTitle, text, nullptr);
+  }
+}
+
+std::string CControlEditor::rowItemText(int row, const char* name) {
+  return itemText(name, mControl && mControl->isRowOwnProcess(row) ? kOwnProcessSuffix : "");
 }
 
 void CControlEditor::syncRows() {
@@ -185,10 +201,10 @@ void CControlEditor::syncRows() {
     if (!(rows & (1u << r))) continue;
     CMenuButton* menu = at<CMenuButton>(table::pluginMenu(r));
     if (!menu) continue;
-    const char* shown = menu->itemCount() == 2 ? menu->getItemText(1) : nullptr;
+    const char* shown = menu->itemCount() >= 2 ? menu->getItemText(1) : nullptr;
     if (mControl->isRowLoaded(r)) {
       mControl->getRowName(r, name, sizeof(name));
-      if (!shown || itemText(name) != shown) rowLoaded(r);
+      if (!shown || rowItemText(r, name) != shown) rowLoaded(r);
     } else if (mControl->getMissingRowName(r, name, sizeof(name))) {
       if (!shown || itemText(name, kMissingSuffix) != shown) showMissingRow(r, name);
     } else if (!shown || std::strcmp(shown, "open...") != 0) {
@@ -321,6 +337,7 @@ void CControlEditor::buildMain(Builder& b) {
         new CMenuButton(this, RowPluginMenu(r), plugin.x, plugin.y, plugin.width, plugin.height));
     pluginMenu->addItem("none");
     pluginMenu->addItem("open...");
+    pluginMenu->addItem(kOwnProcessItem);
     pluginMenu->selectItem(0, true);
 
     const CRect program = main_page::programMenu(r);
@@ -637,6 +654,13 @@ void CControlEditor::apply(int index, float value) {
     setBoth(table::rowWhere(r), -1, value);
   } else if (index == ParallelMode) {
     setBoth(table::kParallelMode, -1, value);
+  } else if ((r = rowOfIndex(index, RowOwnProcess(0))) >= 0) {
+    // The check item and the name's mark follow the row.
+    if (mControl->isRowLoaded(r)) {
+      fillPluginMenuLoaded(r);
+    } else if (!mControl->getMissingRowName(r, text, sizeof(text))) {
+      fillPluginMenuEmpty(r);
+    }
   } else if ((r = rowOfIndex(index, RowCleared(0))) >= 0) {
     rowCleared(r);
   } else if (index == RowRefresh) {
@@ -656,7 +680,7 @@ void CControlEditor::apply(int index, float value) {
     showRangeEnd(table::slotMax(k), table::slotMaxText(k), value);
   } else if ((k = slotOfIndex(index, SlotCurve(0))) >= 0) {
     if (CMenuButton* menu = at<CMenuButton>(table::slotCurve(k))) menu->selectItem(n, true);
-  } else if (index >= Page) {
+  } else if (index == Page) {
     // The Control's size for its page. Asked of the Control itself: the stored-size query
     // would take the new size as the editor's already, and the resize would see no change.
     int width = kWidth, height = kHeight;
@@ -688,6 +712,7 @@ void CControlEditor::fillPluginMenuEmpty(int row) {
   menu->clearItems();
   menu->addItem("none");
   menu->addItem("open...");
+  menu->addItem(kOwnProcessItem, mControl && mControl->isRowOwnProcess(row));
   menu->checkItem(0, true, true);
   menu->selectItem(0, true);
   menu->setColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -709,6 +734,12 @@ void CControlEditor::choosePlugin(int row) {
   if (!menu) return;
   const int n = menu->getCurrentIndex();
   char name[CPlugin::kRowNameSize];
+  if (n == kOwnProcessPosition && menu->itemCount() > kOwnProcessPosition &&
+      std::strcmp(menu->getItemText(n), kOwnProcessItem) == 0) {
+    // The check item: the engine moves the plug-in, and its echo rebuilds the menu.
+    setParameterFromEditor(RowOwnProcess(row), mControl->isRowOwnProcess(row) ? 0.0f : 1.0f);
+    return;
+  }
   if (mControl->isRowLoaded(row) || mControl->getMissingRowName(row, name, sizeof(name))) {
     // "none" removes the plug-in (a missing one for good); its own name does nothing.
     if (n != 0) return;
@@ -744,20 +775,24 @@ void CControlEditor::loadFromFileButton(CFileButton* button) {
   if (mMessagePanel) mMessagePanel->show(kErrorTitle, text, nullptr);
 }
 
+void CControlEditor::fillPluginMenuLoaded(int row) {
+  CMenuButton* menu = at<CMenuButton>(table::pluginMenu(row));
+  if (!menu || !mControl) return;
+  char name[CPlugin::kRowNameSize] = {};
+  mControl->getRowName(row, name, sizeof(name));
+  menu->clearItems();
+  menu->addItem("none");
+  menu->addItem(rowItemText(row, name).c_str());
+  menu->addItem(kOwnProcessItem, mControl->isRowOwnProcess(row));
+  menu->checkItem(1, true, true);
+  menu->selectItem(1, true);
+  menu->setColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 void CControlEditor::rowLoaded(int row) {
   if (!mControl || row < 0 || row >= kRows) return;
   mControl->setRowEditorParent(row, getModuleInstance(), mParentWindow);
-
-  if (CMenuButton* menu = at<CMenuButton>(table::pluginMenu(row))) {
-    char name[CPlugin::kRowNameSize] = {};
-    mControl->getRowName(row, name, sizeof(name));
-    menu->clearItems();
-    menu->addItem("none");
-    menu->addItem(itemText(name).c_str());
-    menu->checkItem(1, true, true);
-    menu->selectItem(1, true);
-    menu->setColor(0.0f, 0.0f, 0.0f, 1.0f);
-  }
+  fillPluginMenuLoaded(row);
 
   if (CMenuButton* menu = at<CMenuButton>(table::programMenu(row))) {
     menu->clearItems();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "control/editor/control_layout.h"
@@ -34,6 +35,11 @@ class CControlEditor : public gui::CGUIEditor {
  public:
   static constexpr int kWidgetCount = control::layout::kWidgetCount;
   static constexpr const char* kErrorTitle = "An Error Occurred";
+  // The plug-in menu's check item for RowOwnProcess, its position, and the mark after the name
+  // of a plug-in that runs in its own process.
+  static constexpr const char* kOwnProcessItem = "Run in its own process";
+  static constexpr int kOwnProcessPosition = 2;
+  static constexpr const char* kOwnProcessSuffix = " (own process)";
   static constexpr const char* kMissingSuffix = " (missing)";
 
   // UI thread. control is the Control this editor shows.
@@ -76,6 +82,12 @@ class CControlEditor : public gui::CGUIEditor {
   void buildAbout(Builder& b);
   void showMissingRow(int row, const char* name);
   void fillPluginMenuEmpty(int row);
+  // The menu of a loaded row: none, its name, the own-process check item.
+  void fillPluginMenuLoaded(int row);
+  // The row's plug-in menu item for its name, marked when it runs in its own process.
+  std::string rowItemText(int row, const char* name);
+  // A row whose own process stopped: the message panel says which plug-in and how.
+  void showStoppedRow();
   void choosePlugin(int row);
   void chooseClient(int row, int number);
   // The entry's typed text as a number in 0..maximum (anything else 0), sent under tag.

@@ -48,6 +48,10 @@
 // fx_params12_steps     2/2     the same, every value rounded to one of kParamSteps steps
 // fx_manyparams         2/2     300 parameters with 70-character names
 // fx_filter             2/2     two biquads per channel: a realistic cost for benchmarks
+// fx_crash              2/2     out = in until its kFailBlock-th block, which writes through a
+//                               null pointer
+// fx_hang               2/2     the same, but that block never returns
+// fx_exit               2/2     the same, but that block ends the process
 //
 // Every fixture except the last four is built on one base and has in common:
 // - vendor kVendor, vendor version kVendorVersion, effect and product name = the library's name,
@@ -88,8 +92,9 @@ constexpr vst::int32 kCmdSizeWindow = vst::fourCC('s', 'i', 'z', 'e');
 // initialDelay = `value`, then audioMasterIOChanged; answers the host's answer.
 constexpr vst::int32 kCmdSetLatency = vst::fourCC('l', 't', 'c', 'y');
 // Counters since the instance was created.
-constexpr vst::int32 kCmdEventCalls = vst::fourCC('n', 'e', 'v', 'c');    // effProcessEvents calls
-constexpr vst::int32 kCmdLastEventCount = vst::fourCC('n', 'e', 'v', 't');  // events in the last one
+constexpr vst::int32 kCmdEventCalls = vst::fourCC('n', 'e', 'v', 'c');  // effProcessEvents calls
+constexpr vst::int32 kCmdLastEventCount =
+    vst::fourCC('n', 'e', 'v', 't');  // events in the last one
 // Copies event `value` of the last effProcessEvents call into ptr (a VstMidiEvent); answers 1
 // when there is one. At most kRecordedEvents are kept.
 constexpr vst::int32 kCmdEventAt = vst::fourCC('e', 'v', 'a', 't');
@@ -200,10 +205,16 @@ constexpr vst::int32 kOddRecordId = vst::fourCC('L', 'f', 'O', 'r');
 // paramsDefault(i), no chunks (a host saves their values); out = in * 2 * parameter 0.
 constexpr vst::int32 kParamsId = vst::fourCC('L', 'f', 'P', 'm');
 constexpr int kParamsCount = 12;
-constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) / 16.0f; }
+constexpr float paramsDefault(int index) {
+  return static_cast<float>(index + 1) / 16.0f;
+}
 // fx_params12_steps: the same, rounding every value it is given to a multiple of
 // 1 / kParamSteps (0.3 reads 38 / 127 = 0.299213).
 constexpr float kParamSteps = 127.0f;
+
+// ---- fx_crash, fx_hang, fx_exit (one parameter, unused)
+constexpr vst::int32 kFailingId = vst::fourCC('L', 'f', 'F', 'l');
+constexpr int kFailBlock = 4;  // the processReplacing call (counting from 1) that fails
 
 // ---- fx_filter: an effect of realistic cost for benchmarks: two cascaded low-pass biquads per
 // channel (about 2 microseconds per 512 stereo frames); parameter 0 "Cutoff" (default 0.5).

@@ -68,6 +68,7 @@ ControlSnapshot busySnapshot() {
   s.bypassMidiChannel[7] = 9;
   s.bypassMidiCC[7] = 64;
   s.parallelMode = 1;
+  s.rowOwnProcess[5] = 1;
   s.rowHasChunk[1] = 1;
   return s;
 }
@@ -108,6 +109,7 @@ TEST(ControlState, FieldsLandAtTheirOffsets) {
                {off::kRowOnControl + 16, 1},
                {off::kRowMidiSource + 4, 2},
                {off::kRowMidiChannel + 4, 16},
+               {off::kRowOwnProcess + 20, 1},
                {off::kSlotMidiOn + 40, 1},
                {off::kSlotLearn + 44, 1},
                {off::kSlotMidiChannel + 40, 3},

@@ -265,7 +265,8 @@ TEST_F(ControlEditorTest, RowWidgetsAreCreatedInOrderAndMenusStartAsBuilt) {
   EXPECT_EQ(c->items(table::clientGroup(3, 12)).size(), 9u);
   EXPECT_EQ(c->text(table::programMenu(3)), "Presets...");
   EXPECT_EQ(c->text(table::pluginMenu(3)), "none");
-  EXPECT_EQ(c->items(table::pluginMenu(3)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c->items(table::pluginMenu(3)),
+            (std::vector<std::string>{"none", "open...", "Run in its own process"}));
   EXPECT_EQ(c->text(table::slotCurve(9)), "Lin");
   EXPECT_EQ(c->text(table::slotMaxText(9)), "1.000");
   EXPECT_EQ(c->text(table::slotValue(9)), "-");
@@ -440,7 +441,8 @@ TEST_F(ControlEditorTest, HundredsOfParametersGiveEverySlotNoneAndTheFirst256Nam
 TEST_F(ControlEditorTest, LoadedRowOffersNoneAndItsNameUntilRemoved) {
   loadThroughMenu(2, "fx_gain");
   EXPECT_TRUE(c->control->isRowLoaded(2));
-  EXPECT_EQ(c->items(table::pluginMenu(2)), (std::vector<std::string>{"none", "fx_gain"}));
+  EXPECT_EQ(c->items(table::pluginMenu(2)),
+            (std::vector<std::string>{"none", "fx_gain", "Run in its own process"}));
   EXPECT_EQ(c->text(table::pluginMenu(2)), "fx_gain");
   EXPECT_TRUE(c->nativeItems(table::pluginMenu(2))[1].checked);
   // Its own name does nothing.
@@ -449,7 +451,8 @@ TEST_F(ControlEditorTest, LoadedRowOffersNoneAndItsNameUntilRemoved) {
 
   ASSERT_TRUE(c->choose(table::pluginMenu(2), "none"));
   EXPECT_FALSE(c->control->isRowLoaded(2));
-  EXPECT_EQ(c->items(table::pluginMenu(2)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c->items(table::pluginMenu(2)),
+            (std::vector<std::string>{"none", "open...", "Run in its own process"}));
   EXPECT_EQ(c->text(table::pluginMenu(2)), "none");
   EXPECT_EQ(c->items(table::programMenu(2)), (std::vector<std::string>{"none"}));
   EXPECT_EQ(c->items(table::slotTarget(SlotOf(2, 0))), (std::vector<std::string>{"none"}));
@@ -468,7 +471,8 @@ TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderW
   // Cancelled: the row stays empty and the menu on "none".
   EXPECT_FALSE(c->control->isRowLoaded(0));
   EXPECT_EQ(c->text(table::pluginMenu(0)), "none");
-  EXPECT_EQ(c->items(table::pluginMenu(0)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c->items(table::pluginMenu(0)),
+            (std::vector<std::string>{"none", "open...", "Run in its own process"}));
 }
 
 TEST_F(ControlEditorTest, LoadErrorsShowTheirTextInTheMessagePanel) {
@@ -575,7 +579,8 @@ TEST(ControlEditorMissing, RowWhosePluginIsMissingShowsItsNameGreyUntilNoneRemov
 
   ASSERT_TRUE(c.choose(table::pluginMenu(3), "none"));
   EXPECT_FALSE(c.control->getMissingRowName(3, name, sizeof(name)));
-  EXPECT_EQ(c.items(table::pluginMenu(3)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c.items(table::pluginMenu(3)),
+            (std::vector<std::string>{"none", "open...", "Run in its own process"}));
   // Gone for good: a project saved now brings no missing row back, and a reopened editor
   // shows "none".
   void* data = nullptr;
@@ -611,10 +616,12 @@ TEST_F(ControlEditorTest, ProjectRestoredWhileTheEditorIsOpenShowsItsRowsOnTheNe
 
   ASSERT_EQ(c->control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
   c->tick();
-  EXPECT_EQ(c->items(table::pluginMenu(0)), (std::vector<std::string>{"none", "fx_params12"}));
+  EXPECT_EQ(c->items(table::pluginMenu(0)),
+            (std::vector<std::string>{"none", "fx_params12", "Run in its own process"}));
   EXPECT_EQ(c->items(table::slotTarget(SlotOf(0, 4))).size(), 13u);
   EXPECT_EQ(c->text(table::pluginMenu(1)), "ZamComp (missing)");
-  EXPECT_EQ(c->items(table::pluginMenu(2)), (std::vector<std::string>{"none", "open..."}));
+  EXPECT_EQ(c->items(table::pluginMenu(2)),
+            (std::vector<std::string>{"none", "open...", "Run in its own process"}));
   EXPECT_EQ(c->items(table::slotTarget(SlotOf(2, 0))), (std::vector<std::string>{"none"}));
 }
 

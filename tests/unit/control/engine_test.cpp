@@ -76,7 +76,7 @@ TEST_F(EngineTest, StoredSettingsLandInTheStateAndAreShownAsGiven) {
 TEST_F(EngineTest, EditorTagsNoticesAndUnknownIndicesChangeNothing) {
   const std::vector<std::uint8_t> before = ctltest::chunkOf(*control);
   for (int index : {73, 74, 75, 76, 77, 78, 120, 223, ClientAvailable(2, 5), RowPluginMenu(0),
-                    RowEditor(3), RowCleared(1), RowRefresh, 1846, 1850, 1861, 1863, -1}) {
+                    RowEditor(3), RowCleared(1), RowRefresh, 1846, 1850, 1861, 1871, -1}) {
     control->shown.clear();
     set(index, 1.0f);
     EXPECT_TRUE(control->shown.empty()) << index;

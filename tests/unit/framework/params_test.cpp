@@ -18,14 +18,15 @@ TEST(IndexTable, ControlMapsSlotsSwitchesAndEngineIndices) {
   CParamContainer* set = control.getParamContainer();
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->getNumParams(), 72);
-  EXPECT_EQ(set->getNumIds(), 1863);
-  EXPECT_EQ(control.getParamCount(), 1863);
+  EXPECT_EQ(set->getNumIds(), 1871);
+  EXPECT_EQ(control.getParamCount(), 1871);
   struct {
     int id;
     std::uint32_t index;
-  } cases[] = {{0, 8}, {7, 15}, {63, 71}, {64, 0}, {71, 7}, {72, 72}, {100, 100}, {1862, 1862}};
+  } cases[] = {{0, 8},   {7, 15},    {63, 71},     {64, 0},     {71, 7},
+               {72, 72}, {100, 100}, {1862, 1862}, {1870, 1870}};
   for (auto c : cases) EXPECT_EQ(set->indexOf(c.id), c.index) << c.id;
-  EXPECT_EQ(set->indexOf(1863), framework::kUnassignedIndex);
+  EXPECT_EQ(set->indexOf(1871), framework::kUnassignedIndex);
   EXPECT_EQ(set->indexOf(-1), framework::kUnassignedIndex);
   EXPECT_STREQ(control.getParameterName(0), "Bypass01");
   EXPECT_STREQ(control.getParameterName(8), "P01_S01");
@@ -68,8 +69,8 @@ TEST(ParamBase, HostAndPlainFormsAreWrittenSeparately) {
 
 TEST(ParamContainer, BuildsOnceAndIgnoresTablePlacesOutsideTheTable) {
   const ParamDescription descriptions[] = {{"A", "", 0, 1, 0, 0, 5},
-                             {"B", "", 0, 1, 0, 0, 99},  // no such identifier
-                             {"C", "", 0, 1, 0, 0, -1}};
+                                           {"B", "", 0, 1, 0, 0, 99},  // no such identifier
+                                           {"C", "", 0, 1, 0, 0, -1}};
   CParamContainer set(6, descriptions, 3, "Korvane: Test");
   EXPECT_EQ(set.getNumParams(), 3);
   // Identifier 5 names parameter 0; the others follow the array in table order.
