@@ -37,14 +37,22 @@ deb="$out/lumo_${version}_amd64.deb"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "architecture"
 depends="$(dpkg-deb -f "$deb" Depends)"
+# Whether Depends names the package; names such as libstdc++6 are compared as plain text.
+depends_on() {
+  local entry
+  while read -r entry; do
+    [ "${entry%% *}" = "$1" ] && return 0
+  done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+  return 1
+}
 # Every library the plug-ins link comes from a package the .deb depends on.
 while read -r needed; do
   owner="$(dpkg -S "*/$needed" 2>/dev/null | grep -E '(x86_64-linux-gnu|/lib64)/' | head -n 1 | cut -d: -f1)"
   [ -n "$owner" ] || fail "no installed package holds $needed"
-  grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends '$depends' lacks $owner ($needed)"
+  depends_on "$owner" || fail "Depends '$depends' lacks $owner ($needed)"
 done < <(for f in $shipped; do objdump -p "$bin/$f" | awk '/NEEDED/{print $2}'; done | sort -u)
 for p in libcairo2 libx11-6; do
-  grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends '$depends' lacks $p"
+  depends_on "$p" || fail "Depends '$depends' lacks $p"
 done
 
 expected="$(
