@@ -105,13 +105,15 @@ void CPlugin::initialiseState() {
       mMidiMap->setTarget(k, SlotParam(k));
     }
     mMidiMap->setTarget(kSlots + r, Bypass(r));
+    rw.blockMidi.reset(new MidiEventRecord[kMidiRecords]);
+    rw.pieceMidi.reset(new MidiEventRecord[kMidiRecords]);
     rw.paramNames.reset(new HostedParamNameList());
     rw.programNames.reset(new HostedProgramNameList());
   }
 }
 
 CPlugin::~CPlugin() {
-  mClosing = true;
+  mClosing.store(true, std::memory_order_release);
   // Clients first: once every row is unlinked (each Client waited for until it is out of its
   // call) and the object is no longer published, no Client can reach a row any more.
   unregister();
@@ -207,7 +209,7 @@ int CPlugin::getTailSize() {
 }
 
 void CPlugin::onHostTurn() {
-  if (!mClosing) updateTrackLatency();
+  if (!mClosing.load(std::memory_order_acquire)) updateTrackLatency();
 }
 
 void CPlugin::onSuspendChanged(bool suspended) {
@@ -236,7 +238,7 @@ void CPlugin::onSuspendChanged(bool suspended) {
 }
 
 void CPlugin::showParameter(int index, float value) {
-  if (mClosing) return;
+  if (mClosing.load(std::memory_order_acquire)) return;
   CPluginBase::showParameter(index, value);
 }
 

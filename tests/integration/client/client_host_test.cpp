@@ -183,12 +183,13 @@ TEST_F(ClientInAHost, ThirdClientTakesTheFreedSlotAndTheSmallestFreeNumber) {
 struct LayoutCase {
   const char* name;
   int inputs, outputs;
-  int copied;  // channels the unlinked Client copies; the rest keep what they held
 };
 
 class ClientLayout : public ClientInAHost, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(ClientLayout, UnlinkedClientCopiesOnlyTheChannelsBothSidesHave) {
+// Outputs without an input, and every output of a Client wider than 32 channels, kept what the
+// host's buffers held.
+TEST_P(ClientLayout, UnlinkedClientCopiesTheSharedChannelsAndSilencesTheRest) {
   const LayoutCase& c = GetParam();
   CScratchFolder folder(std::string("client-") + c.name);
   folder.copy("LumoSys", "LumoSys");
@@ -201,19 +202,19 @@ TEST_P(ClientLayout, UnlinkedClientCopiesOnlyTheChannelsBothSidesHave) {
   audio.process(*client);
   for (int k = 0; k < c.outputs; ++k) {
     SCOPED_TRACE(k);
-    if (k < c.copied) {
+    if (k < c.inputs) {
       EXPECT_EQ(audio.out[k], audio.in[k]);
     } else {
-      EXPECT_EQ(audio.out[k], std::vector<float>(300, 9.0f));
+      EXPECT_EQ(audio.out[k], std::vector<float>(300, 0.0f));
     }
   }
   EXPECT_EQ(hub.clientCount(), 0);  // registered in the copy's own hub
 }
 
 INSTANTIATE_TEST_SUITE_P(FileNames, ClientLayout,
-                         ::testing::Values(LayoutCase{"LumoClient_1in_2out", 1, 2, 1},
-                                           LayoutCase{"LumoClient_2in_33out", 2, 33, 0},
-                                           LayoutCase{"LumoClient_33in_2out", 33, 2, 0}),
+                         ::testing::Values(LayoutCase{"LumoClient_1in_2out", 1, 2},
+                                           LayoutCase{"LumoClient_2in_33out", 2, 33},
+                                           LayoutCase{"LumoClient_33in_2out", 33, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClientInAHost, HundredTwentyNinthClientIsBlockedButPassesItsAudio) {

@@ -192,7 +192,8 @@ TEST_F(ControlEffect, ReportsItsSeventyTwoParametersByName) {
   for (int i = 0; i < 72; ++i) {
     EXPECT_EQ(textOf(e, vst::effGetParamName, i), expected[i]) << i;
     EXPECT_EQ(textOf(e, vst::effGetParamLabel, i), i < 8 ? "OffOn" : "") << i;
-    EXPECT_EQ(textOf(e, vst::effGetParamDisplay, i), "0.00") << i;
+    // A free slot shows what the editor shows for it.
+    EXPECT_EQ(textOf(e, vst::effGetParamDisplay, i), i < 8 ? "0.00" : "-") << i;
     EXPECT_EQ(e->getParameter(e, i), 0.0f) << i;
     EXPECT_EQ(dispatch(e, vst::effCanBeAutomated, i), 1) << i;
   }
@@ -206,7 +207,26 @@ TEST_F(ControlEffect, BypassSwitchesAndSlotsTakeHostValues) {
   EXPECT_EQ(e->getParameter(e, 1), 0.0f);  // a switch: 0.3 is off
   EXPECT_FLOAT_EQ(e->getParameter(e, 8), 0.7f);
   EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 0), "1.00");
-  EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "0.70");
+  EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "-");  // free: no hosted parameter to show
+}
+
+// Generic panels drew the switches as faders reading "0.00 OffOn".
+TEST_F(ControlEffect, BypassSwitchesAnswerTheirPropertiesAsSwitchesAndSlotsAnswerNone) {
+  for (int i : {0, 7, 8, 71, 72, -1}) {
+    SCOPED_TRACE(i);
+    vst::VstParameterProperties properties;
+    std::memset(&properties, 0x5a, sizeof(properties));
+    const bool isSwitch = i >= 0 && i < 8;
+    EXPECT_EQ(dispatch(e, vst::effGetParameterProperties, i, 0, &properties), isSwitch ? 1 : 0);
+    if (!isSwitch) {
+      EXPECT_EQ(properties.flags, 0x5a5a5a5a);  // a refusal leaves the host's record alone
+      continue;
+    }
+    EXPECT_EQ(properties.flags, vst::kParameterIsSwitch);
+    EXPECT_EQ(std::string(properties.label), "Bypass0" + std::to_string(i + 1));
+    EXPECT_EQ(properties.future[15], 0);
+  }
+  EXPECT_EQ(dispatch(e, vst::effGetParameterProperties, 0, 0, nullptr), 0);
 }
 
 TEST_F(ControlEffect, EngineIndicesReachTheEngineButHaveNoHostTexts) {
