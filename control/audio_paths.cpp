@@ -261,6 +261,22 @@ bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut
   return true;
 }
 
+int CPlugin::getClientRowState(int clientNumber) LUMO_REALTIME {
+  const int r = clientRow(clientNumber);
+  if (r < 0) return kClientRowNone;
+  Row& rw = mRows[r];
+  // In the order runClientRow decides.
+  if (rw.bypassed.get()) return kClientRowBypassed;
+  if (rw.onControl.get()) return kClientRowOnControl;
+  CRowReading reading(rw.guard);
+  // A row being changed is refused for a moment only; it is told as it will be then.
+  if (!reading.inside()) return kClientRowPlays;
+  if (!rw.plugin->IsLoaded()) return kClientRowEmpty;
+  // Loaded but not running: the Control's host has switched it off.
+  if (!rw.plugin->IsRunning()) return kClientRowSwitchedOff;
+  return kClientRowPlays;
+}
+
 int CPlugin::getClientTail(int clientNumber) LUMO_REALTIME {
   const int r = clientRow(clientNumber);
   return r < 0 ? 0 : mRows[r].tail.get();

@@ -27,6 +27,10 @@ int clientTailCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
   return controlOf(instance)->getClientTail(clientNumber);
 }
 
+int clientRowStateCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
+  return controlOf(instance)->getClientRowState(clientNumber);
+}
+
 void queueClientMidiCall(void* instance, int clientNumber, const MidiEventRecord* records,
                          int count) noexcept LUMO_REALTIME {
   controlOf(instance)->queueClientMidi(clientNumber, records, count);
@@ -88,6 +92,7 @@ LumoInstanceTable CPlugin::services() {
   table.setParameter = setParameterCall;
   table.rowPluginName = rowPluginNameCall;
   table.clientTail = clientTailCall;
+  table.clientRowState = clientRowStateCall;
   return table;
 }
 

@@ -142,6 +142,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   int getClientLatency(int clientNumber) LUMO_REALTIME;
   // A Client's audio thread: the tail of its row's plug-in as last read on the UI thread.
   int getClientTail(int clientNumber) LUMO_REALTIME;
+  // Any thread: what the Client's row does with its blocks, as processClient would find it
+  // (kClientRow... of hub/instance_table.h).
+  int getClientRowState(int clientNumber) LUMO_REALTIME;
   // The rows' hosted plug-ins (hosting/hosted_owner.h). The row's hosted editor window opened
   // (1) or closed (0).
   void editorStateChanged(int row, int open) override;

@@ -244,6 +244,28 @@ TEST_F(AudioTest, ClientLatencyIsItsRowsPlugInDelay) {
   EXPECT_EQ(control->getClientParameterBase(), RowClient(0));
 }
 
+// What a linked Client's status line says comes from here: each way its row lets the track
+// play dry, in the order processClient decides.
+TEST_F(AudioTest, ClientRowStateTellsWhatTheRowDoesWithTheClientsBlocks) {
+  EXPECT_EQ(control->getClientRowState(4), kClientRowNone);
+  set(RowClient(2), 5.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowEmpty);
+  gainRow(2, 0.5f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowPlays);
+  EXPECT_EQ(control->getClientRowState(3), kClientRowNone);
+  EXPECT_EQ(control->getClientRowState(200), kClientRowNone);
+  control->setSuspended(true);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowSwitchedOff);
+  set(RowOnControl(2), 1.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowOnControl);
+  set(Bypass(2), 1.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowBypassed);
+  control->setSuspended(false);
+  set(Bypass(2), 0.0f);
+  set(RowOnControl(2), 0.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowPlays);
+}
+
 // Two rows in series reporting 2^31 - 1 made the Control report -2.
 TEST_F(AudioTest, LatenciesAreBoundedAndTheirSumNeverWraps) {
   constexpr std::int32_t kHuge = 2147483647;
