@@ -200,9 +200,17 @@ void CPlugin::setBlockSize(int frames) {
 int CPlugin::getTailSize() {
   std::int32_t tail = 0;
   for (int r = 0; r < kRows; ++r) {
-    CHostedPlugin& plugin = *mRows[r].plugin;
-    const std::int32_t own = plugin.IsLoaded() ? plugin.GetTailSize() : 0;
-    mRows[r].tail.set(own);
+    Row& rw = mRows[r];
+    // A host may ask from another thread than the one that loads rows: a row being changed
+    // counts with the tail last read.
+    std::int32_t own = rw.tail.get();
+    {
+      CRowReading reading(rw.guard);
+      if (reading.inside()) {
+        own = rw.plugin->IsLoaded() ? rw.plugin->GetTailSize() : 0;
+        rw.tail.set(own);
+      }
+    }
     tail = std::max(tail, own);
   }
   return tail;
