@@ -147,8 +147,8 @@ class CPluginBase {
   // processing go on. Never call it from inside processing.
   virtual void setSuspended(bool suspended);
   // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio. Never
-  // waits: a block that meets a suspend or resume under way passes its 32-bit audio through
-  // (a 64-bit block is left as it is) and leaves the queued MIDI for the next block.
+  // waits: a block that meets a suspend or resume under way passes its audio through (outputs
+  // without an input are silenced) and leaves the queued MIDI for the next block.
   virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                        int reserved) LUMO_REALTIME;
 

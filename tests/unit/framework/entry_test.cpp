@@ -210,6 +210,15 @@ TEST_F(ControlEffect, BypassSwitchesAndSlotsTakeHostValues) {
   EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "-");  // free: no hosted parameter to show
 }
 
+// A host that hands no input buffers got its output buffers back as they were.
+TEST_F(ControlEffect, ProcessingWithoutInputBuffersSilencesTheOutputs) {
+  std::vector<float> left(64, 9.0f), right(64, 9.0f);
+  float* outs[2] = {left.data(), right.data()};
+  e->processReplacing(e, nullptr, outs, 64);
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f));
+  EXPECT_EQ(right, std::vector<float>(64, 0.0f));
+}
+
 // Generic panels drew the switches as faders reading "0.00 OffOn".
 TEST_F(ControlEffect, BypassSwitchesAnswerTheirPropertiesAsSwitchesAndSlotsAnswerNone) {
   for (int i : {0, 7, 8, 71, 72, -1}) {
