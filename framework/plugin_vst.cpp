@@ -161,12 +161,38 @@ bool PluginVST::onUiThread() const {
   return platform::currentThreadId() == mUiThread.load(std::memory_order_relaxed);
 }
 
+bool PluginVST::enterUiCall() {
+  if (!onUiThread()) return false;
+  ++mUiCallDepth;
+  return true;
+}
+
+void PluginVST::leaveUiCall(bool counted) {
+  if (counted) --mUiCallDepth;
+}
+
+// One call into this instance, counted when it comes on the user-interface thread.
+class PluginVST::CUiCall {
+ public:
+  explicit CUiCall(PluginVST& adapter) : mAdapter(adapter), mCounted(adapter.enterUiCall()) {}
+  ~CUiCall() { mAdapter.leaveUiCall(mCounted); }
+  CUiCall(const CUiCall&) = delete;
+  CUiCall& operator=(const CUiCall&) = delete;
+  // The user-interface thread's own call, not one made from inside another of ours.
+  bool outermost() const { return mCounted && mAdapter.mUiCallDepth == 1; }
+
+ private:
+  PluginVST& mAdapter;
+  const bool mCounted;
+};
+
 vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                                   float opt) {
   // Only the user-interface thread opens and idles the editor.
   if (opcode == vst::effEditOpen || opcode == vst::effEditIdle)
     mUiThread.store(platform::currentThreadId(), std::memory_order_relaxed);
-  if (isHostTurn(opcode) && onUiThread()) hostTurn();
+  const CUiCall call(*this);
+  if (isHostTurn(opcode) && call.outermost()) hostTurn();
   switch (opcode) {
     case vst::effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index == 1) : 0;
     case vst::effSetChunk:
@@ -259,6 +285,7 @@ void PluginVST::setParameter(vst::int32 index, float value) {
   // Every enabled index goes through, the engine's own indices above the host parameters
   // too (a Control row is linked by index 112 + row); the plug-in object ignores the rest.
   if (index < 0 || !mPlugin->isParameterEnabled(index)) return;
+  const CUiCall call(*this);
   mPlugin->setParameter(index, value, 0, false, true);
   if (mEditorView) mEditorView->parameterChanged(index, value);
 }
@@ -398,6 +425,7 @@ bool PluginVST::canHostResize() {
 }
 
 void PluginVST::setParameterFromEditor(int index, float value) {
+  const CUiCall call(*this);
   if (index >= 0 && index < mEffect.numParams && mPlugin->isParameterAutomatable(index))
     notifyHostAutomation(index, value);
   mPlugin->setParameter(index, value, 0, false, true);

@@ -121,6 +121,14 @@ class PluginVST : public vst::CVstEffect {
   // Whether the caller is the host's user-interface thread: the thread that built the instance
   // until the host idles the editor, then the thread that last did.
   bool onUiThread() const;
+  // The user-interface thread's calls into this instance (the dispatcher, the host's and the
+  // editor's parameter changes), counted while they run. The turn runs in the outermost only:
+  // a call the host makes from inside one of ours (redrawing a parameter from inside
+  // audioMasterAutomate) may find a row held open by the call below, which the turn would wait
+  // for. enterUiCall answers whether it counted the call; leaveUiCall takes that answer.
+  bool enterUiCall();
+  void leaveUiCall(bool counted);
+  class CUiCall;
   bool isHostParameter(vst::int32 index) const { return index >= 0 && index < mEffect.numParams; }
 
   CPluginBase* mPlugin;
@@ -133,6 +141,7 @@ class PluginVST : public vst::CVstEffect {
   bool mWantsMidi = false;
   std::atomic<std::uint64_t> mUiThread{0};  // written on the UI thread, read on every thread
   std::atomic<int> mRestoring{0};           // setChunk calls under way (UI thread writes)
+  int mUiCallDepth = 0;                     // the UI thread's calls under way (UI thread only)
   // processEvents converts here rather than on the audio thread's stack (64 KB).
   MidiEventRecord mEventScratch[kMaxEvents];
 };
