@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/plugin_client.h"
@@ -449,6 +450,32 @@ TEST_F(AdapterTest, EditorChangesOfAutomatableParametersAreReportedToTheHost) {
   EXPECT_FLOAT_EQ(fwtest::host().automateValue[0], 0.5f);
   EXPECT_FLOAT_EQ(plugin->getParameter(1, false), 0.5f);
   EXPECT_FLOAT_EQ(plugin->getParameter(3, false), 0.6f);
+}
+
+// The host turn may size delay lines and wait for a row to be free. It ran on parameter texts
+// asked from any thread, and inside a redraw that the host made from within our own report of
+// an edit, where a row may be held by the call below.
+TEST_F(AdapterTest, HostTurnRunsOnlyInTheUserInterfaceThreadsOwnCalls) {
+  make();
+  const int start = plugin->hostTurns.load();
+  char text[vst::kTextScratch] = {};
+  e->dispatcher(e, vst::effGetParamDisplay, 0, 0, text, 0.0f);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1);
+  std::thread([&] {
+    char other[vst::kTextScratch] = {};
+    e->dispatcher(e, vst::effGetParamDisplay, 0, 0, other, 0.0f);
+    e->dispatcher(e, vst::effGetProgram, 0, 0, nullptr, 0.0f);
+  }).join();
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1) << "another thread";
+  fwtest::host().redrawOnAutomate = true;
+  adapter->setParameterFromEditor(1, 0.5f);
+  ASSERT_EQ(fwtest::host().automateCount, 1);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1) << "inside our own call";
+  // A host that idles the editor on another thread makes that its user-interface thread.
+  std::thread([&] { e->dispatcher(e, vst::effEditIdle, 0, 0, nullptr, 0.0f); }).join();
+  EXPECT_EQ(plugin->hostTurns.load(), start + 2);
+  e->dispatcher(e, vst::effGetParamDisplay, 0, 0, text, 0.0f);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 2);
 }
 
 TEST_F(AdapterTest, ResumeReportsAChangedLatencyOnce) {
