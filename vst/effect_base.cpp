@@ -106,7 +106,7 @@ intptr CVstEffect::callHost(int32 opcode, int32 index, intptr value, void* ptr,
                             float opt) LUMO_REALTIME {
   if (!mHost) return 0;
   LUMO_UNCHECKED_BEGIN  // the host's code
-      return mHost(&mEffect, opcode, index, value, ptr, opt);
+  return mHost(&mEffect, opcode, index, value, ptr, opt);
   LUMO_UNCHECKED_END
 }
 
@@ -118,9 +118,7 @@ void CVstEffect::setParameterAutomated(int32 index, float value) LUMO_REALTIME {
   callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-bool CVstEffect::ioChanged() {
-  return callHost(audioMasterIOChanged) != 0;
-}
+bool CVstEffect::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
 
 bool CVstEffect::sizeWindow(int32 width, int32 height) {
   return callHost(audioMasterSizeWindow, width, height) != 0;
@@ -130,17 +128,11 @@ bool CVstEffect::canHostDo(const char* text) {
   return callHost(audioMasterCanDo, 0, 0, const_cast<char*>(text)) == 1;
 }
 
-bool CVstEffect::beginEdit(int32 index) {
-  return callHost(audioMasterBeginEdit, index) != 0;
-}
+bool CVstEffect::beginEdit(int32 index) { return callHost(audioMasterBeginEdit, index) != 0; }
 
-bool CVstEffect::endEdit(int32 index) {
-  return callHost(audioMasterEndEdit, index) != 0;
-}
+bool CVstEffect::endEdit(int32 index) { return callHost(audioMasterEndEdit, index) != 0; }
 
-void CVstEffect::wantEvents() {
-  callHost(audioMasterWantMidi, 0, 1);
-}
+void CVstEffect::wantEvents() { callHost(audioMasterWantMidi, 0, 1); }
 
 void CVstEffect::resume() {
   if ((mEffect.flags & kFlagIsSynth) || canDo("receiveVstMidiEvent") == 1) wantEvents();
@@ -148,77 +140,35 @@ void CVstEffect::resume() {
 
 void CVstEffect::processReplacing(float**, float**, int32) {}
 void CVstEffect::processDoubleReplacing(double**, double**, int32) {}
-int32 CVstEffect::processEvents(VstEvents*) {
-  return 0;
-}
+int32 CVstEffect::processEvents(VstEvents*) { return 0; }
 
 void CVstEffect::setParameter(int32, float) {}
-float CVstEffect::getParameter(int32) {
-  return 0.0f;
-}
-void CVstEffect::getParameterLabel(int32, char* text) {
-  text[0] = 0;
-}
-void CVstEffect::getParameterDisplay(int32, char* text) {
-  text[0] = 0;
-}
-void CVstEffect::getParameterName(int32, char* text) {
-  text[0] = 0;
-}
-bool CVstEffect::canParameterBeAutomated(int32) {
-  return true;
-}
-bool CVstEffect::getParameterProperties(int32, VstParameterProperties*) {
-  return false;
-}
-bool CVstEffect::string2parameter(int32, char*) {
-  return false;
-}
+float CVstEffect::getParameter(int32) { return 0.0f; }
+void CVstEffect::getParameterLabel(int32, char* text) { text[0] = 0; }
+void CVstEffect::getParameterDisplay(int32, char* text) { text[0] = 0; }
+void CVstEffect::getParameterName(int32, char* text) { text[0] = 0; }
+bool CVstEffect::canParameterBeAutomated(int32) { return true; }
+bool CVstEffect::getParameterProperties(int32, VstParameterProperties*) { return false; }
+bool CVstEffect::string2parameter(int32, char*) { return false; }
 void CVstEffect::setProgramName(char*) {}
-void CVstEffect::getProgramName(char* name) {
-  name[0] = 0;
-}
-bool CVstEffect::getProgramNameIndexed(int32, int32, char*) {
-  return false;
-}
-int32 CVstEffect::getChunk(void**, bool) {
-  return 0;
-}
-int32 CVstEffect::setChunk(void*, int32, bool) {
-  return 0;
-}
-bool CVstEffect::getInputProperties(int32, VstPinProperties*) {
-  return false;
-}
-bool CVstEffect::getOutputProperties(int32, VstPinProperties*) {
-  return false;
-}
+void CVstEffect::getProgramName(char* name) { name[0] = 0; }
+bool CVstEffect::getProgramNameIndexed(int32, int32, char*) { return false; }
+int32 CVstEffect::getChunk(void**, bool) { return 0; }
+int32 CVstEffect::setChunk(void*, int32, bool) { return 0; }
+bool CVstEffect::getInputProperties(int32, VstPinProperties*) { return false; }
+bool CVstEffect::getOutputProperties(int32, VstPinProperties*) { return false; }
 
 int32 CVstEffect::getPlugCategory() {
   return (mEffect.flags & kFlagIsSynth) ? kCategorySynth : kCategoryUnknown;
 }
 
-bool CVstEffect::setBypass(bool) {
-  return false;
-}
-bool CVstEffect::getEffectName(char*) {
-  return false;
-}
-bool CVstEffect::getVendorString(char*) {
-  return false;
-}
-bool CVstEffect::getProductString(char*) {
-  return false;
-}
-intptr CVstEffect::vendorSpecific(int32, intptr, void*, float) {
-  return 0;
-}
-int32 CVstEffect::canDo(const char*) {
-  return 0;
-}
-bool CVstEffect::setSpeakerArrangement(void*, void*) {
-  return false;
-}
+bool CVstEffect::setBypass(bool) { return false; }
+bool CVstEffect::getEffectName(char*) { return false; }
+bool CVstEffect::getVendorString(char*) { return false; }
+bool CVstEffect::getProductString(char*) { return false; }
+intptr CVstEffect::vendorSpecific(int32, intptr, void*, float) { return 0; }
+int32 CVstEffect::canDo(const char*) { return 0; }
+bool CVstEffect::setSpeakerArrangement(void*, void*) { return false; }
 
 intptr CVstEffect::dispatcher(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
   char* text = static_cast<char*>(ptr);
@@ -229,21 +179,11 @@ intptr CVstEffect::dispatcher(int32 opcode, int32 index, intptr value, void* ptr
       if (value >= 0 && value < mEffect.numPrograms) setProgram(static_cast<int32>(value));
       return 0;
     case effGetProgram: return getProgram();
-    case effSetProgramName:
-      if (text) setProgramName(text);
-      return 0;
-    case effGetProgramName:
-      if (text) getProgramName(text);
-      return 0;
-    case effGetParamLabel:
-      if (text) getParameterLabel(index, text);
-      return 0;
-    case effGetParamDisplay:
-      if (text) getParameterDisplay(index, text);
-      return 0;
-    case effGetParamName:
-      if (text) getParameterName(index, text);
-      return 0;
+    case effSetProgramName: if (text) setProgramName(text); return 0;
+    case effGetProgramName: if (text) getProgramName(text); return 0;
+    case effGetParamLabel: if (text) getParameterLabel(index, text); return 0;
+    case effGetParamDisplay: if (text) getParameterDisplay(index, text); return 0;
+    case effGetParamName: if (text) getParameterName(index, text); return 0;
     case effSetSampleRate: setSampleRate(opt); return 0;
     case effSetBlockSize: setBlockSize(static_cast<int32>(value)); return 0;
     case effMainsChanged:
@@ -269,8 +209,7 @@ intptr CVstEffect::dispatcher(int32 opcode, int32 index, intptr value, void* ptr
     case effProcessEvents: return processEvents(static_cast<VstEvents*>(ptr));
     case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
     case effGetParameterProperties:
-      return ptr ? (getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1
-                                                                                             : 0)
+      return ptr ? (getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0)
                  : 0;
     case effString2Parameter: return text ? (string2parameter(index, text) ? 1 : 0) : 0;
     case effGetProgramNameIndexed:

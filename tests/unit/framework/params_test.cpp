@@ -68,8 +68,8 @@ TEST(ParamBase, HostAndPlainFormsAreWrittenSeparately) {
 
 TEST(ParamContainer, BuildsOnceAndIgnoresTablePlacesOutsideTheTable) {
   const ParamDescription descriptions[] = {{"A", "", 0, 1, 0, 0, 5},
-                                           {"B", "", 0, 1, 0, 0, 99},  // no such identifier
-                                           {"C", "", 0, 1, 0, 0, -1}};
+                             {"B", "", 0, 1, 0, 0, 99},  // no such identifier
+                             {"C", "", 0, 1, 0, 0, -1}};
   CParamContainer set(6, descriptions, 3, "Korvane: Test");
   EXPECT_EQ(set.getNumParams(), 3);
   // Identifier 5 names parameter 0; the others follow the array in table order.
