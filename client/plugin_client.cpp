@@ -256,7 +256,7 @@ int CPluginClient::getTailSize() {
 
 void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                                  int format, int) {
-  if (frames <= 0) return;
+  if (frames < 0) return;
   // A layout no Control row takes (no input, or more channels than a row is handed) passes
   // what it can; the other outputs are silent.
   const bool processable =
