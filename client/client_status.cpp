@@ -29,7 +29,25 @@ std::string shownName(const char* name) {
 
 std::string statusText(const ClientStatus& s) {
   char text[160];
+  // Linked, but the track plays dry: the reason, where the row is known.
+  char where[64];
+  if (s.row >= 0) {
+    std::snprintf(where, sizeof(where), "LumoControl %d, row %d", s.controlNumber + 1, s.row + 1);
+  } else {
+    std::snprintf(where, sizeof(where), "LumoControl %d", s.controlNumber + 1);
+  }
   switch (s.state) {
+    case LinkState::kSwitchedOff:
+      std::snprintf(text, sizeof(text), "LumoControl %d is switched off: this track plays dry",
+                    s.controlNumber + 1);
+      return text;
+    case LinkState::kBypassed:
+      std::snprintf(text, sizeof(text), "%s is bypassed: this track plays dry", where);
+      return text;
+    case LinkState::kOnControlTrack:
+      std::snprintf(text, sizeof(text), "%s is on the Control's track: this track plays dry",
+                    where);
+      return text;
     case LinkState::kLinked:
       if (s.row < 0) {
         std::snprintf(text, sizeof(text), "Linked to LumoControl %d", s.controlNumber + 1);
@@ -95,7 +113,16 @@ ClientStatus queryStatus(CPluginClient& client) {
     s.controlNumber = owner;
     s.row = linkedRow(client, slot, owner, s.number);
     const LumoInstanceTable* control = readableTable(hub.controlObject(slot));
-    if (s.row >= 0 && control && control->kind == kInstanceTableControl && control->rowPluginName) {
+    if (control && control->kind != kInstanceTableControl) control = nullptr;
+    if (const auto rowState = tableClientRowState(control)) {
+      switch (rowState(control->instance, s.number)) {
+        case kClientRowSwitchedOff: s.state = LinkState::kSwitchedOff; return s;
+        case kClientRowBypassed: s.state = LinkState::kBypassed; return s;
+        case kClientRowOnControl: s.state = LinkState::kOnControlTrack; return s;
+        default: break;
+      }
+    }
+    if (s.row >= 0 && control && control->rowPluginName) {
       char name[ClientStatus::kNameSize] = {};
       if (control->rowPluginName(control->instance, s.row, name, sizeof(name)) != 0) {
         name[sizeof(name) - 1] = 0;  // another instance's answer

@@ -224,16 +224,23 @@ void CPluginClient::onSuspendChanged(bool suspended) {
   const int numOut = mConfig.numOutputs;
   if (numIn == 0 || numOut == 0 || (numIn != numOut && numIn != 1)) return;
   int latency = 0;
+  int tail = 0;
   const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
   if (call.control) {
+    // What the Control keeps of the row: the host asks for the tail and the delay before the
+    // first block, and they are right already then.
     if (call.control->clientLatency)
       latency = call.control->clientLatency(call.control->instance, call.number);
+    if (const auto clientTail = tableClientTail(call.control))
+      tail = clientTail(call.control->instance, call.number);
     mRegistry.endLinkedCall(call);
   }
-  // Without a linked Control the block passes through: no delay is left over from a row the
-  // Client was linked to before.
+  // Without a linked Control the block passes through: no delay or tail is left over from a
+  // row the Client was linked to before.
   if (latency < 0) latency = 0;
+  if (tail < 0) tail = 0;
   latestLatency.store(latency, std::memory_order_relaxed);
+  latestTail.store(tail, std::memory_order_relaxed);
   if (latency != getLatency()) setLatency(latency);
 }
 
@@ -249,9 +256,12 @@ int CPluginClient::getTailSize() {
 
 void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                                  int format, int) {
-  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels || frames < 0)
-    return;
-  if (!isBlocked()) {
+  if (frames < 0) return;
+  // A layout no Control row takes (no input, or more channels than a row is handed) passes
+  // what it can; the other outputs are silent.
+  const bool processable =
+      numIn > 0 && numOut > 0 && numIn <= kMaxChannels && numOut <= kMaxChannels;
+  if (processable && !isBlocked()) {
     // The number is taken once for the whole call: a renumber while the block runs must not
     // leave this number's busy flag raised, nor lower another's.
     const CInstanceRegistry::LinkedCall call = mRegistry.beginLinkedCall();
@@ -273,8 +283,8 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
           latestLatency.store(latency > 0 ? latency : 0, std::memory_order_relaxed);
         }
         const auto tail = tableClientTail(control);
-        latestTail.store(tail ? tail(control->instance, call.number) : 0,
-                         std::memory_order_relaxed);
+        const int heard = tail ? tail(control->instance, call.number) : 0;
+        latestTail.store(heard > 0 ? heard : 0, std::memory_order_relaxed);
       }
       mRegistry.endLinkedCall(call);
       mPendingCount = 0;
@@ -286,8 +296,6 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
   latestLatency.store(0, std::memory_order_relaxed);
   latestTail.store(0, std::memory_order_relaxed);
   mBlocksSinceAsked = kAskEvery - 1;
-  if (format == kFormatFloat32)
-    framework::passThrough(reinterpret_cast<float* const*>(inputs),
-                           reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);
+  framework::passThroughBlock(inputs, outputs, numIn, numOut, frames, format);
   mPendingCount = 0;
 }

@@ -80,7 +80,8 @@ class CPluginClient : public CPluginBase {
   // Audio thread: keeps at most kMidiQueueSize records of the block for the linked Control.
   void handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME override;
   // UI thread, never overlapping processAudio. On resume asks the linked Control for its row's
-  // latency and keeps it as the own latency, which the adapter's resume reports to the host.
+  // latency and tail, as the Control keeps them, and keeps the latency as the own latency,
+  // which the adapter's resume reports to the host; effGetTailSize answers the tail from then.
   void onSuspendChanged(bool suspended) override;
   // UI thread: the latency the audio thread last heard from the Control becomes the own
   // latency, which the adapter then tells the host.
@@ -89,9 +90,9 @@ class CPluginClient : public CPluginBase {
   // Control whose table has no tail service).
   int getTailSize() override;
   // Audio thread. Linked: the block's MIDI, then the block itself go to the Control, which
-  // writes the outputs before it returns. Not linked: 32-bit float inputs are copied to the
-  // outputs of the same index; 64-bit blocks are left untouched. Counts of 0 or above
-  // kMaxChannels do nothing.
+  // writes the outputs before it returns. Not linked, or with no input or more than
+  // kMaxChannels on either side: each input is copied to the output of the same index and the
+  // other outputs are silenced (either sample format).
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                     int reserved) LUMO_REALTIME override;
 

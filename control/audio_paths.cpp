@@ -6,8 +6,8 @@
 //
 // The own track is built for one or two channels: every row is handed a pair (or one channel
 // when the Control has one output), never more channel buffers than exist. Outputs beyond the
-// pair pass their input through, as they do when no row is on the track. No row is ever handed
-// the same buffers as input and output.
+// pair pass their input through, as they do when no row is on the track, and outputs without an
+// input of their own are silent. No row is ever handed the same buffers as input and output.
 #include <cstring>
 #include <new>
 
@@ -64,9 +64,14 @@ void copyChannel(float* to, const float* from, int frames) LUMO_REALTIME {
 
 void CPlugin::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                            int format, int) LUMO_REALTIME {
-  // 64-bit blocks never reach the rows: the Control does not declare double precision.
-  if (format != kFormatFloat32 || !inputs || !outputs || frames <= 0) return;
-  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;
+  if (!outputs || frames <= 0) return;
+  // 64-bit blocks never reach the rows (the Control does not declare double precision), nor
+  // does a layout the own track is not built for: each passes what it can, the rest is silent.
+  if (format != kFormatFloat32 || !inputs || numIn <= 0 || numOut <= 0 || numIn > kMaxChannels ||
+      numOut > kMaxChannels) {
+    framework::passThroughBlock(inputs, outputs, numIn, numOut, frames, format);
+    return;
+  }
   float* const* in = reinterpret_cast<float* const*>(inputs);
   float* const* out = reinterpret_cast<float* const*>(outputs);
   bool anyOnTrack = false;
@@ -185,7 +190,14 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
       for (int i = 0; i < frames; ++i) o[i] = gain * s[i];
     }
   }
-  for (int c = channels; c < numOut && c < numIn; ++c) copyChannel(out[c], in[c], frames);
+  // Outputs beyond the pair pass their own input through; those without one are silent.
+  for (int c = channels; c < numOut; ++c) {
+    if (c < numIn) {
+      copyChannel(out[c], in[c], frames);
+    } else {
+      std::memset(out[c], 0, bytes);
+    }
+  }
   if (temporary) freeLongBlock(temporary);
 }
 
@@ -193,9 +205,13 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
 
 void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
                             int frames, int format) LUMO_REALTIME {
-  // A 64-bit block is left as it is: the rows process 32-bit samples only.
-  if (format != kFormatFloat32 || !inputs || !outputs || frames <= 0) return;
-  if (numIn <= 0 || numOut <= 0 || numIn > kMaxChannels || numOut > kMaxChannels) return;
+  if (!outputs || frames <= 0) return;
+  // A 64-bit block passes through: the rows process 32-bit samples only.
+  if (format != kFormatFloat32 || !inputs || numIn <= 0 || numOut <= 0 || numIn > kMaxChannels ||
+      numOut > kMaxChannels) {
+    framework::passThroughBlock(inputs, outputs, numIn, numOut, frames, format);
+    return;
+  }
   float** in = reinterpret_cast<float**>(inputs);
   float** out = reinterpret_cast<float**>(outputs);
   const int r = clientRow(clientNumber);
@@ -211,7 +227,6 @@ bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut
   // A plug-in that is suspended is never processed: the block passes through until it runs.
   if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
   CHostedPlugin& plugin = *rw.plugin;
-  deliverRowMidi(r);
   // The row takes a pair (or one channel) as on the own track; the Client's further channels
   // pass their input through, and outputs without an input are silent.
   const int rowIn = numIn < 2 ? numIn : 2;
@@ -226,20 +241,40 @@ bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut
   }
   const std::int32_t piece = plugin.GetBlockSize();
   if (piece <= 0 || piece >= frames) {
+    deliverRowMidi(r);
     plugin.Process(in, out, rowIn, rowOut, frames);
     return true;
   }
-  // Longer than the plug-in was prepared for: consecutive pieces of its block size. A null
-  // channel stays null (the plug-in is fed its silent buffers there).
+  // Longer than the plug-in was prepared for: consecutive pieces of its block size, each after
+  // the events that fall in it. A null channel stays null (the plug-in is fed its silent
+  // buffers there).
+  const int gathered = gatherRowMidi(r);
   float* pieceIn[2];
   float* pieceOut[2];
   for (int done = 0; done < frames; done += piece) {
     const int n = frames - done < piece ? frames - done : piece;
+    if (gathered > 0) deliverPieceMidi(r, gathered, done, n, frames);
     for (int c = 0; c < rowIn; ++c) pieceIn[c] = in[c] ? in[c] + done : nullptr;
     for (int c = 0; c < rowOut; ++c) pieceOut[c] = out[c] ? out[c] + done : nullptr;
     plugin.Process(pieceIn, pieceOut, rowIn, rowOut, n);
   }
   return true;
+}
+
+int CPlugin::getClientRowState(int clientNumber) LUMO_REALTIME {
+  const int r = clientRow(clientNumber);
+  if (r < 0) return kClientRowNone;
+  Row& rw = mRows[r];
+  // In the order runClientRow decides.
+  if (rw.bypassed.get()) return kClientRowBypassed;
+  if (rw.onControl.get()) return kClientRowOnControl;
+  CRowReading reading(rw.guard);
+  // A row being changed is refused for a moment only; it is told as it will be then.
+  if (!reading.inside()) return kClientRowPlays;
+  if (!rw.plugin->IsLoaded()) return kClientRowEmpty;
+  // Loaded but not running: the Control's host has switched it off.
+  if (!rw.plugin->IsRunning()) return kClientRowSwitchedOff;
+  return kClientRowPlays;
 }
 
 int CPlugin::getClientTail(int clientNumber) LUMO_REALTIME {
@@ -253,5 +288,5 @@ int CPlugin::getClientLatency(int clientNumber) LUMO_REALTIME {
   Row& rw = mRows[r];
   CRowReading reading(rw.guard);
   if (!reading.inside() || !rw.plugin->IsLoaded()) return 0;
-  return rw.plugin->GetInitialDelay();
+  return boundedLatency(rw.plugin->GetInitialDelay());
 }

@@ -27,6 +27,10 @@ int clientTailCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
   return controlOf(instance)->getClientTail(clientNumber);
 }
 
+int clientRowStateCall(void* instance, int clientNumber) noexcept LUMO_REALTIME {
+  return controlOf(instance)->getClientRowState(clientNumber);
+}
+
 void queueClientMidiCall(void* instance, int clientNumber, const MidiEventRecord* records,
                          int count) noexcept LUMO_REALTIME {
   controlOf(instance)->queueClientMidi(clientNumber, records, count);
@@ -49,11 +53,18 @@ float getParameterCall(void* instance, int index) noexcept {
   }
 }
 
+// A Client restoring its number unlinks and relinks the rows that point to it: the project
+// ends as its host saved it, so a change mark the relink leaves is no change of the user's.
+// One that was pending before stays.
 void setParameterCall(void* instance, int index, float value) noexcept {
+  CPlugin* control = controlOf(instance);
+  const bool pending = control->takeProjectChanged();
   try {
-    controlOf(instance)->setParameter(index, value, 0, false, false);
+    control->setParameter(index, value, 0, false, false);
   } catch (...) {
   }
+  control->clearProjectChanged();
+  if (pending) control->markProjectChanged();
 }
 
 int rowPluginNameCall(void* instance, int row, char* text, int size) noexcept {
@@ -81,6 +92,7 @@ LumoInstanceTable CPlugin::services() {
   table.setParameter = setParameterCall;
   table.rowPluginName = rowPluginNameCall;
   table.clientTail = clientTailCall;
+  table.clientRowState = clientRowStateCall;
   return table;
 }
 

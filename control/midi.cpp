@@ -1,6 +1,7 @@
 // CPlugin: the MIDI settings of slots, switches and rows (driving the CMidiMap), learning, and
 // the MIDI that rows receive: the Control's own (RowMidiSource 1) or their Client's (2).
 #include <cmath>
+#include <cstring>
 
 #include "control/engine_util.h"
 #include "control/plugin.h"
@@ -135,6 +136,48 @@ void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
   // A block of the Control's MIDI that the row ran past is not kept for a later source switch.
   mMidiStore->clearPending(r);
   if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(deliver);
+}
+
+int CPlugin::gatherRowMidi(int r) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  MidiEventRecord* kept = rw.blockMidi.get();
+  int gathered = 0;
+  auto keep = [kept, &gathered](const MidiEventRecord* records, int count) LUMO_REALTIME {
+    if (count > kMidiRecords - gathered) count = kMidiRecords - gathered;
+    if (count <= 0) return;
+    std::memcpy(kept + gathered, records,
+                sizeof(MidiEventRecord) * static_cast<std::size_t>(count));
+    gathered += count;
+  };
+  if (rw.midiSource.get() == kRowSourceControl) {
+    mMidiStore->claim(r, keep);
+    return gathered;
+  }
+  mMidiStore->clearPending(r);
+  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(keep);
+  return gathered;
+}
+
+void CPlugin::deliverPieceMidi(int r, int gathered, int first, int n, int frames) LUMO_REALTIME {
+  Row& rw = mRows[r];
+  const MidiEventRecord* kept = rw.blockMidi.get();
+  MidiEventRecord* piece = rw.pieceMidi.get();
+  const bool firstPiece = first == 0;
+  const bool lastPiece = first + n >= frames;
+  int count = 0;
+  for (int i = 0; i < gathered; ++i) {
+    const std::int32_t at = kept[i].deltaFrames;
+    const bool inside = (at >= first || firstPiece) && (at < first + n || lastPiece);
+    if (!inside) continue;
+    MidiEventRecord record = kept[i];
+    std::int32_t delta = at < first ? 0 : at - first;
+    if (delta > n - 1) delta = n - 1;
+    record.deltaFrames = delta;
+    piece[count++] = record;
+  }
+  // A plug-in forgets its events with the block they came before: a piece without any needs
+  // no list.
+  if (count > 0) rw.plugin->ProcessEvents(piece, static_cast<std::uint32_t>(count));
 }
 
 void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,

@@ -105,13 +105,15 @@ void CPlugin::initialiseState() {
       mMidiMap->setTarget(k, SlotParam(k));
     }
     mMidiMap->setTarget(kSlots + r, Bypass(r));
+    rw.blockMidi.reset(new MidiEventRecord[kMidiRecords]);
+    rw.pieceMidi.reset(new MidiEventRecord[kMidiRecords]);
     rw.paramNames.reset(new HostedParamNameList());
     rw.programNames.reset(new HostedProgramNameList());
   }
 }
 
 CPlugin::~CPlugin() {
-  mClosing = true;
+  mClosing.store(true, std::memory_order_release);
   // Clients first: once every row is unlinked (each Client waited for until it is out of its
   // call) and the object is no longer published, no Client can reach a row any more.
   unregister();
@@ -198,16 +200,24 @@ void CPlugin::setBlockSize(int frames) {
 int CPlugin::getTailSize() {
   std::int32_t tail = 0;
   for (int r = 0; r < kRows; ++r) {
-    CHostedPlugin& plugin = *mRows[r].plugin;
-    const std::int32_t own = plugin.IsLoaded() ? plugin.GetTailSize() : 0;
-    mRows[r].tail.set(own);
+    Row& rw = mRows[r];
+    // A host may ask from another thread than the one that loads rows: a row being changed
+    // counts with the tail last read.
+    std::int32_t own = rw.tail.get();
+    {
+      CRowReading reading(rw.guard);
+      if (reading.inside()) {
+        own = rw.plugin->IsLoaded() ? rw.plugin->GetTailSize() : 0;
+        rw.tail.set(own);
+      }
+    }
     tail = std::max(tail, own);
   }
   return tail;
 }
 
 void CPlugin::onHostTurn() {
-  if (!mClosing) updateTrackLatency();
+  if (!mClosing.load(std::memory_order_acquire)) updateTrackLatency();
 }
 
 void CPlugin::onSuspendChanged(bool suspended) {
@@ -236,7 +246,7 @@ void CPlugin::onSuspendChanged(bool suspended) {
 }
 
 void CPlugin::showParameter(int index, float value) {
-  if (mClosing) return;
+  if (mClosing.load(std::memory_order_acquire)) return;
   CPluginBase::showParameter(index, value);
 }
 

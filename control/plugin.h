@@ -58,6 +58,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   static constexpr std::size_t kRowNameSize = 2048;
   static constexpr int kWorkFrames = 65536;  // own-track blocks up to this size never allocate
   static constexpr int kMaxChannels = 32;
+  // The longest delay a row's plug-in is taken to report (about six minutes at 48 kHz; a larger
+  // or negative one is held at the ends): eight rows in series still add up within 32 bits.
+  static constexpr std::int32_t kMaxRowLatency = 1 << 24;
   static constexpr const char* kCaption = "Korvane: LumoControl";
   static constexpr int kRows = control::kRows;
   static constexpr int kSlotsPerRow = control::kSlotsPerRow;
@@ -88,6 +91,11 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   float getParameter(int index, bool plain) override;
   void showParameter(int index, float value) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }
+  // Any thread. A slot shows what its hosted parameter shows, with that parameter's label, as
+  // the editor does ("-" and no label while it is free); the bypass switches are switches.
+  void getParameterDisplayText(int index, char* text, std::size_t size) override;
+  void getParameterLabelText(int index, char* text, std::size_t size) override;
+  bool isParameterSwitch(int index) override;
 
   // ---- state (UI thread)
   // The fixed block and each row's state block; 0 (and no data) when disabled. The buffer
@@ -123,12 +131,20 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   bool answerGet(void* message) override;
   bool acceptPut(void* message) override;
 
+  // Any thread: a latency as a row's plug-in reported it, within 0..kMaxRowLatency.
+  static std::int32_t boundedLatency(std::int32_t frames) LUMO_REALTIME {
+    return frames < 0 ? 0 : (frames > kMaxRowLatency ? kMaxRowLatency : frames);
+  }
+
   // ---- services for the MIDI map, the rows and the Clients. Clients reach the ones below
   // through the Control's published table (hub/instance_table.h), whose functions call them.
   // A Client's audio thread (c = its number): the latency of its row's plug-in, 0 without one.
   int getClientLatency(int clientNumber) LUMO_REALTIME;
   // A Client's audio thread: the tail of its row's plug-in as last read on the UI thread.
   int getClientTail(int clientNumber) LUMO_REALTIME;
+  // Any thread: what the Client's row does with its blocks, as processClient would find it
+  // (kClientRow... of hub/instance_table.h).
+  int getClientRowState(int clientNumber) LUMO_REALTIME;
   // The rows' hosted plug-ins (hosting/hosted_owner.h). The row's hosted editor window opened
   // (1) or closed (0).
   void editorStateChanged(int row, int open) override;
@@ -139,8 +155,8 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // MIDI (RowMidiSource 2). It reaches the plug-in right before the row's next block.
   void queueClientMidi(int clientNumber, const MidiEventRecord* records, int count) LUMO_REALTIME;
   // A Client's audio thread: runs the Client's block through its row's plug-in, in pieces of
-  // the plug-in's block size; passes it through when no row processes it. 64-bit blocks are
-  // left untouched.
+  // the plug-in's block size, each after the MIDI events whose frames lie in it; passes the
+  // block through (either sample format) when no row processes it.
   void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
                      int frames, int format) LUMO_REALTIME;
   // RowClient(0): where a Client finds the rows' link parameters.
@@ -224,6 +240,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
     std::unique_ptr<CHostedPlugin> plugin;
     control::CRowGuard guard;
     control::CClientMidiQueue clientMidi;  // the linked Client's MIDI, until the row runs next
+    // A Client block cut into pieces: the row's MIDI of the whole block, and the part of it that
+    // falls in one piece (kMidiRecords each; the thread that runs the row's audio only).
+    std::unique_ptr<MidiEventRecord[]> blockMidi, pieceMidi;
     // RowRecord fields; the path is the UI thread's.
     Setting<std::int32_t> loaded, bypassed;
     char path[control::kRowPathSize] = {};
@@ -321,6 +340,13 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void setMidiSetting(int index, float value);
   // Hands the row its pending MIDI; called by whichever thread is about to run the row.
   void deliverRowMidi(int r) LUMO_REALTIME;
+  // For a block that runs in pieces: the row's pending MIDI is kept in its blockMidi instead;
+  // answers how many records it holds.
+  int gatherRowMidi(int r) LUMO_REALTIME;
+  // Before the piece of n frames at `first` of a block of `frames`: the gathered records whose
+  // frame lies in the piece, in their order, with deltas counted from the piece's start (the
+  // block's first piece also takes records before the block, its last those beyond it).
+  void deliverPieceMidi(int r, int gathered, int first, int n, int frames) LUMO_REALTIME;
   // UI thread: RowMidiChannel becomes the row's plug-in's channel filter.
   void applyMidiChannel(int r);
 
@@ -356,7 +382,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   Setting<std::int32_t> mParallelMode;
   std::atomic<unsigned> mStoppedRows{0};  // bit r: row r's own process stopped, not yet shown
   bool mDisabled = false;
-  bool mClosing = false;  // the destructor runs: nothing is shown any more
+  // The destructor runs: nothing is shown any more. Set on the UI thread, read by every thread
+  // that shows a value (Clients' audio threads among them).
+  std::atomic<bool> mClosing{false};
   unsigned mLinkWaitMs = CInstanceRegistry::kDefaultLinkWaitMs;
 };
 

@@ -10,6 +10,8 @@
 // a processor's way. Different rows are entered independently.
 //
 // Closing raises the closed bit and waits, in short sleeps, until everyone inside has left.
+// Closes nest: a row closed again while it is closed (the latency turn reached from inside a
+// load) stays closed until the outermost close ends.
 #pragma once
 
 #include <atomic>
@@ -38,9 +40,10 @@ class CRowGuard {
   }
   void leaveReader() LUMO_REALTIME { mWord.fetch_sub(kReader, std::memory_order_release); }
 
-  // UI thread only, never nested: refuse new entrants, then wait until the row is empty.
+  // UI thread: refuse new entrants, then wait until the row is empty. Every close is matched by
+  // one open; the row lets entrants in again at the open of the outermost close.
   void close();
-  void open() { mWord.fetch_and(~kClosed, std::memory_order_release); }
+  void open();
 
   // For tests and diagnostics.
   bool isClosed() const { return (mWord.load(std::memory_order_relaxed) & kClosed) != 0; }
@@ -52,6 +55,7 @@ class CRowGuard {
   static constexpr std::uint32_t kReader = 0x00000001u;
 
   std::atomic<std::uint32_t> mWord{0};
+  std::atomic<int> mCloses{0};  // closes not yet ended by their open
 };
 
 // Holds a row closed for a scope (UI thread).

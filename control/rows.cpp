@@ -136,9 +136,10 @@ void CPlugin::updateTrackLatency() {
     Row& rw = mRows[r];
     CHostedPlugin& plugin = *rw.plugin;
     rw.tail.set(plugin.IsLoaded() ? plugin.GetTailSize() : 0);
-    latency[r] = plugin.IsLoaded() ? std::max<std::int32_t>(plugin.GetInitialDelay(), 0) : 0;
+    latency[r] = plugin.IsLoaded() ? boundedLatency(plugin.GetInitialDelay()) : 0;
     longestLine = std::max(longestLine, std::min(latency[r], kMaxAlignFrames));
     if (!rw.onControl.get() || rw.bypassed.get()) continue;
+    // Eight bounded latencies add up without leaving the 32 bits a host reads.
     serial += latency[r];
     largest = std::max(largest, latency[r]);
   }

@@ -38,7 +38,7 @@ void CPlugin::setBypassSwitch(int r, float value) LUMO_REALTIME {
 
 void CPlugin::showFromAudio(int index, float value) LUMO_REALTIME {
   LUMO_UNCHECKED_BEGIN  // overridable; the editor's notice behind it never blocks
-  showParameter(index, value);
+      showParameter(index, value);
   LUMO_UNCHECKED_END
 }
 
@@ -97,8 +97,7 @@ void CPlugin::followHostedParameter(int row, int parameter, float value, int mov
     // The slot the host moved is not reported back to it as automation; nor, for a change the
     // plug-in reports, a slot that already holds the value (a plug-in echoing the host's move
     // from inside its own setParameter).
-    const bool report =
-        s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
+    const bool report = s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
     if (report) reportHostParameter(index, value);
     showFromAudio(index, value);
   }
@@ -117,7 +116,26 @@ void CPlugin::slotText(int r, int s, char* text, std::size_t size, const char* u
     return;
   }
   if (text && size) text[0] = 0;
+  // Hosts ask for these texts from any thread: a row that is being changed answers nothing.
+  CRowReading reading(rw->guard);
+  if (!reading.inside()) return;
   (rw->plugin.get()->*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
+}
+
+bool CPlugin::isParameterSwitch(int index) {
+  return isBypassIndex(index);
+}
+
+void CPlugin::getParameterDisplayText(int index, char* text, std::size_t size) {
+  if (!isSlotIndex(index)) return CPluginBase::getParameterDisplayText(index, text, size);
+  const int k = index - SlotParam(0);
+  getParamDisplay(k / kSlotsPerRow, k % kSlotsPerRow, text, size);
+}
+
+void CPlugin::getParameterLabelText(int index, char* text, std::size_t size) {
+  if (!isSlotIndex(index)) return CPluginBase::getParameterLabelText(index, text, size);
+  const int k = index - SlotParam(0);
+  getParamLabel(k / kSlotsPerRow, k % kSlotsPerRow, text, size);
 }
 
 void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {

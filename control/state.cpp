@@ -119,6 +119,9 @@ int CPlugin::setChunk(const void* data, int size, bool) {
   if (!chunk) return 0;
   if (decodeControlChunk(data, size, chunk.get()) != ControlChunkVerdict::kAccepted) return 0;
   restore(*chunk);
+  // The rows' plug-ins have their own state back: their tails and latencies as they are now,
+  // for the Clients that ask before the host's next call.
+  updateTrackLatency();
   // The project is now what the host saved.
   clearProjectChanged();
   return 1;

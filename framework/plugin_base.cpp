@@ -1,5 +1,6 @@
 #include "framework/plugin_base.h"
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -121,6 +122,21 @@ int CPluginBase::getParameterIntegerProperty(int index) {
 const char* CPluginBase::getParameterLabel(int index) {
   const CParamBase* p = paramAt(mParams, mParamCount, index);
   return p ? p->getLabel() : nullptr;
+}
+
+void CPluginBase::getParameterDisplayText(int index, char* text, std::size_t size) {
+  if (!text || size == 0) return;
+  std::snprintf(text, size, "%.2f", static_cast<double>(getParameter(index, true)));
+}
+
+void CPluginBase::getParameterLabelText(int index, char* text, std::size_t size) {
+  if (!text || size == 0) return;
+  const char* label = getParameterLabel(index);
+  std::snprintf(text, size, "%s", label ? label : "");
+}
+
+bool CPluginBase::isParameterSwitch(int) {
+  return false;
 }
 
 void CPluginBase::setParameterFlags(int index, int flags) {
@@ -272,9 +288,7 @@ void CPluginBase::process(void** inputs, void** outputs, int numIn, int numOut, 
   if (frames < 0) frames = 0;
   if (!enterProcessing()) {
     // The host's MIDI stays queued for the next block that is processed.
-    if (format == kFormatFloat32 && inputs && outputs)
-      framework::passThrough(reinterpret_cast<float* const*>(inputs),
-                             reinterpret_cast<float* const*>(outputs), numIn, numOut, frames);
+    framework::passThroughBlock(inputs, outputs, numIn, numOut, frames, format);
     return;
   }
   mStateChanged.store(false, std::memory_order_relaxed);

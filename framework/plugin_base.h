@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,13 @@ class CPluginBase {
   virtual float getParameterDefault(int index);
   virtual int getParameterIntegerProperty(int index);
   virtual const char* getParameterLabel(int index);
+  // The texts a host shows for a host parameter, into text (size bytes, terminated). Any
+  // thread: some hosts ask from threads other than their user-interface thread; neither
+  // allocates or waits. Default: the plain value as "%.2f", and the parameter's label.
+  virtual void getParameterDisplayText(int index, char* text, std::size_t size);
+  virtual void getParameterLabelText(int index, char* text, std::size_t size);
+  // A host parameter that is an on/off switch (drawn as one by hosts that ask). Default none.
+  virtual bool isParameterSwitch(int index);
   // flags: bit 0 enabled, bit 1 (value 2) automatable. Without the per-parameter arrays, or
   // for an index beyond them, every parameter is enabled and automatable.
   virtual void setParameterFlags(int index, int flags);
@@ -139,8 +147,8 @@ class CPluginBase {
   // processing go on. Never call it from inside processing.
   virtual void setSuspended(bool suspended);
   // Audio thread: the hand-off with setSuspended, MIDI delivery, then processAudio. Never
-  // waits: a block that meets a suspend or resume under way passes its 32-bit audio through
-  // (a 64-bit block is left as it is) and leaves the queued MIDI for the next block.
+  // waits: a block that meets a suspend or resume under way passes its audio through (outputs
+  // without an input are silenced) and leaves the queued MIDI for the next block.
   virtual void process(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                        int reserved) LUMO_REALTIME;
 

@@ -5,9 +5,11 @@
 
 #include "framework/editor_view.h"
 #include "framework/errors.h"
+#include "framework/pass_through.h"
 #include "framework/plugin_base.h"
 #include "platform/bounded_text.h"
 #include "platform/module_path.h"
+#include "platform/thread_id.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ void EditorVST::parameterChanged(int index, float value) {
 PluginVST::PluginVST(vst::HostCallback host, CPluginBase* plugin, int numPrograms, int numParams,
                      const framework::PluginIdentity& identity)
     : CVstEffect(host, numPrograms, numParams), mPlugin(plugin) {
+  mUiThread.store(platform::currentThreadId(), std::memory_order_relaxed);
   if (!plugin)
     framework::reportAndThrow(framework::kErrorNotEnoughMemory, framework::kCaptionFramework,
                               "PluginVST::PluginVST");
@@ -154,9 +157,42 @@ void PluginVST::hostTurn() {
   if (mPlugin->takeProjectChanged()) callHost(vst::audioMasterUpdateDisplay);
 }
 
+bool PluginVST::onUiThread() const {
+  return platform::currentThreadId() == mUiThread.load(std::memory_order_relaxed);
+}
+
+bool PluginVST::enterUiCall() {
+  if (!onUiThread()) return false;
+  ++mUiCallDepth;
+  return true;
+}
+
+void PluginVST::leaveUiCall(bool counted) {
+  if (counted) --mUiCallDepth;
+}
+
+// One call into this instance, counted when it comes on the user-interface thread.
+class PluginVST::CUiCall {
+ public:
+  explicit CUiCall(PluginVST& adapter) : mAdapter(adapter), mCounted(adapter.enterUiCall()) {}
+  ~CUiCall() { mAdapter.leaveUiCall(mCounted); }
+  CUiCall(const CUiCall&) = delete;
+  CUiCall& operator=(const CUiCall&) = delete;
+  // The user-interface thread's own call, not one made from inside another of ours.
+  bool outermost() const { return mCounted && mAdapter.mUiCallDepth == 1; }
+
+ private:
+  PluginVST& mAdapter;
+  const bool mCounted;
+};
+
 vst::intptr PluginVST::dispatcher(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                                   float opt) {
-  if (isHostTurn(opcode)) hostTurn();
+  // Only the user-interface thread opens and idles the editor.
+  if (opcode == vst::effEditOpen || opcode == vst::effEditIdle)
+    mUiThread.store(platform::currentThreadId(), std::memory_order_relaxed);
+  const CUiCall call(*this);
+  if (isHostTurn(opcode) && call.outermost()) hostTurn();
   switch (opcode) {
     case vst::effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index == 1) : 0;
     case vst::effSetChunk:
@@ -199,13 +235,22 @@ void PluginVST::setBlockSize(vst::int32 frames) {
 // ---- audio thread
 
 void PluginVST::processReplacing(float** inputs, float** outputs, vst::int32 frames) {
-  if ((!inputs && mNumInputs) || (!outputs && mNumOutputs)) return;
+  if (!outputs) return;
+  if (!inputs && mNumInputs) {
+    // Nothing to hear: the outputs are silent rather than what the host's buffers held.
+    framework::passThrough(static_cast<float* const*>(nullptr), outputs, 0, mNumOutputs, frames);
+    return;
+  }
   mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs), mNumInputs,
                    mNumOutputs, frames, kFormatFloat32, 0);
 }
 
 void PluginVST::processDoubleReplacing(double** inputs, double** outputs, vst::int32 frames) {
-  if ((!inputs && mNumInputs) || (!outputs && mNumOutputs)) return;
+  if (!outputs) return;
+  if (!inputs && mNumInputs) {
+    framework::passThrough(static_cast<double* const*>(nullptr), outputs, 0, mNumOutputs, frames);
+    return;
+  }
   mPlugin->process(reinterpret_cast<void**>(inputs), reinterpret_cast<void**>(outputs), mNumInputs,
                    mNumOutputs, frames, kFormatFloat64, 0);
 }
@@ -240,6 +285,7 @@ void PluginVST::setParameter(vst::int32 index, float value) {
   // Every enabled index goes through, the engine's own indices above the host parameters
   // too (a Control row is linked by index 112 + row); the plug-in object ignores the rest.
   if (index < 0 || !mPlugin->isParameterEnabled(index)) return;
+  const CUiCall call(*this);
   mPlugin->setParameter(index, value, 0, false, true);
   if (mEditorView) mEditorView->parameterChanged(index, value);
 }
@@ -252,8 +298,8 @@ void PluginVST::getParameterDisplay(vst::int32 index, char* text) {
   if (!text) return;
   text[0] = 0;
   if (!isHostParameter(index)) return;
-  std::snprintf(text, vst::kMaxParamText, "%.2f",
-                static_cast<double>(mPlugin->getParameter(index, true)));
+  mPlugin->getParameterDisplayText(index, text, vst::kMaxParamText);
+  text[vst::kMaxParamText - 1] = 0;
 }
 
 void PluginVST::getParameterName(vst::int32 index, char* text) {
@@ -261,7 +307,23 @@ void PluginVST::getParameterName(vst::int32 index, char* text) {
 }
 
 void PluginVST::getParameterLabel(vst::int32 index, char* text) {
-  copyText(isHostParameter(index) ? mPlugin->getParameterLabel(index) : nullptr, text);
+  if (!text) return;
+  text[0] = 0;
+  if (!isHostParameter(index)) return;
+  char label[kMaxCopiedText + 1] = {};
+  mPlugin->getParameterLabelText(index, label, sizeof(label));
+  label[kMaxCopiedText] = 0;
+  copyText(label, text);
+}
+
+bool PluginVST::getParameterProperties(vst::int32 index, vst::VstParameterProperties* properties) {
+  if (!properties || !isHostParameter(index) || !mPlugin->isParameterSwitch(index)) return false;
+  vst::VstParameterProperties answer{};
+  answer.flags = vst::kParameterIsSwitch;
+  const char* name = mPlugin->getParameterName(index);
+  std::snprintf(answer.label, sizeof(answer.label), "%s", name ? name : "");
+  std::memcpy(properties, &answer, sizeof(answer));
+  return true;
 }
 
 // ---- programs and chunks
@@ -292,7 +354,12 @@ vst::int32 PluginVST::getChunk(void** data, bool isPreset) {
 }
 
 vst::int32 PluginVST::setChunk(void* data, vst::int32 size, bool isPreset) {
-  return mPlugin->setChunk(data, size, isPreset);
+  // The plug-in object takes its saved state back through its usual paths, which report what
+  // they change; the host hears none of it.
+  mRestoring.fetch_add(1, std::memory_order_acq_rel);
+  const vst::int32 taken = mPlugin->setChunk(data, size, isPreset);
+  mRestoring.fetch_sub(1, std::memory_order_acq_rel);
+  return taken;
 }
 
 // ---- identity and capabilities
@@ -358,11 +425,21 @@ bool PluginVST::canHostResize() {
 }
 
 void PluginVST::setParameterFromEditor(int index, float value) {
+  const CUiCall call(*this);
   if (index >= 0 && index < mEffect.numParams && mPlugin->isParameterAutomatable(index))
     notifyHostAutomation(index, value);
   mPlugin->setParameter(index, value, 0, false, true);
 }
 
 void PluginVST::notifyHostAutomation(int index, float value) LUMO_REALTIME {
+  if (isRestoring()) return;
   if (getHostCallback()) setParameterAutomated(index, value);
+}
+
+bool PluginVST::beginEdit(int index) {
+  return !isRestoring() && CVstEffect::beginEdit(index);
+}
+
+bool PluginVST::endEdit(int index) {
+  return !isRestoring() && CVstEffect::endEdit(index);
 }

@@ -8,6 +8,7 @@
 // plug-in object keeps processing and suspend/resume apart.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,8 @@ class PluginVST : public vst::CVstEffect {
   void getParameterDisplay(vst::int32 index, char* text) override;
   void getParameterName(vst::int32 index, char* text) override;
   void getParameterLabel(vst::int32 index, char* text) override;
+  // Switches answer as switches; every other parameter has no properties of its own.
+  bool getParameterProperties(vst::int32 index, vst::VstParameterProperties* properties) override;
   void setProgram(vst::int32 index) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -93,8 +96,15 @@ class PluginVST : public vst::CVstEffect {
   // A user change in the editor: automatable host parameters are reported to the host first;
   // the value then always reaches the plug-in object (engine indices included).
   void setParameterFromEditor(int index, float value);
-  // Any thread, audio threads included.
+  // Any thread, audio threads included. Nothing is reported while a restore runs: the host's
+  // project is not changed by taking back what it saved.
   void notifyHostAutomation(int index, float value) LUMO_REALTIME;
+  // UI thread: a gesture around a user's edit of a host parameter (audioMasterBeginEdit,
+  // audioMasterEndEdit), told to the host; none while a restore runs.
+  bool beginEdit(int index);
+  bool endEdit(int index);
+  // Any thread: a restore (setChunk) is under way.
+  bool isRestoring() const LUMO_REALTIME { return mRestoring.load(std::memory_order_acquire) != 0; }
   CEditorView* getEditorView() const { return mEditorView; }
   CPluginBase* getPlugin() const { return mPlugin; }
 
@@ -103,9 +113,22 @@ class PluginVST : public vst::CVstEffect {
   void writeNameWithCounts(char* text, std::size_t limit);
   // UI thread, at the start of the host's user-interface calls (isHostTurn): the plug-in
   // object's turn, then its new latency (initialDelay and audioMasterIOChanged) and a marked
-  // project change (audioMasterUpdateDisplay) go to the host.
+  // project change (audioMasterUpdateDisplay) go to the host. Some hosts make these calls
+  // (parameter texts above all) from other threads too; the turn, which may allocate, wait for
+  // a row and call the host, runs only when the call comes on the user-interface thread.
   static bool isHostTurn(vst::int32 opcode);
   void hostTurn();
+  // Whether the caller is the host's user-interface thread: the thread that built the instance
+  // until the host idles the editor, then the thread that last did.
+  bool onUiThread() const;
+  // The user-interface thread's calls into this instance (the dispatcher, the host's and the
+  // editor's parameter changes), counted while they run. The turn runs in the outermost only:
+  // a call the host makes from inside one of ours (redrawing a parameter from inside
+  // audioMasterAutomate) may find a row held open by the call below, which the turn would wait
+  // for. enterUiCall answers whether it counted the call; leaveUiCall takes that answer.
+  bool enterUiCall();
+  void leaveUiCall(bool counted);
+  class CUiCall;
   bool isHostParameter(vst::int32 index) const { return index >= 0 && index < mEffect.numParams; }
 
   CPluginBase* mPlugin;
@@ -116,6 +139,9 @@ class PluginVST : public vst::CVstEffect {
   std::uint8_t mNumOutputs = 0;
   bool mCanBypass = false;
   bool mWantsMidi = false;
+  std::atomic<std::uint64_t> mUiThread{0};  // written on the UI thread, read on every thread
+  std::atomic<int> mRestoring{0};           // setChunk calls under way (UI thread writes)
+  int mUiCallDepth = 0;                     // the UI thread's calls under way (UI thread only)
   // processEvents converts here rather than on the audio thread's stack (64 KB).
   MidiEventRecord mEventScratch[kMaxEvents];
 };

@@ -55,6 +55,7 @@ void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
   mTable.setParameter = services.setParameter;
   mTable.rowPluginName = services.rowPluginName;
   mTable.clientTail = services.clientTail;
+  mTable.clientRowState = services.clientRowState;
 }
 
 CInstanceRegistry::~CInstanceRegistry() {

@@ -19,8 +19,18 @@
 #include "framework/midi_event.h"
 #include "platform/realtime.h"
 
-constexpr std::int32_t kInstanceTableVersion = 3;
+constexpr std::int32_t kInstanceTableVersion = 4;
 enum : std::int32_t { kInstanceTableControl = 0, kInstanceTableClient = 1 };
+
+// What the row linked to a Client does with the Client's blocks (clientRowState).
+enum : int {
+  kClientRowNone = 0,         // no row of this Control links the Client
+  kClientRowPlays = 1,        // its plug-in processes them
+  kClientRowEmpty = 2,        // no plug-in is loaded: they pass through
+  kClientRowBypassed = 3,     // the row's bypass switch is on: they pass through
+  kClientRowOnControl = 4,    // the row is on the Control's own track: they pass through
+  kClientRowSwitchedOff = 5,  // the Control is switched off (suspended), its plug-in with it
+};
 
 extern "C" {
 
@@ -60,22 +70,29 @@ struct LumoInstanceTable {
   // A Client's audio thread: the tail, in frames, of the plug-in of the row linked to the
   // Client (as the Control last read it on its user-interface thread), 0 without one.
   int (*clientTail)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
+
+  // ---- version 4
+  // Any thread: what the row linked to the Client does with its blocks now (kClientRow...).
+  int (*clientRowState)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
 };
 
 }  // extern "C"
 
-// The size of a version 2 table: everything before the version 3 fields.
+// The sizes of earlier versions' tables: everything before the next version's fields.
 constexpr std::int32_t kInstanceTableVersion2Size =
     static_cast<std::int32_t>(offsetof(LumoInstanceTable, clientTail));
+constexpr std::int32_t kInstanceTableVersion3Size =
+    static_cast<std::int32_t>(offsetof(LumoInstanceTable, clientRowState));
 
-// The table when it is one this build can read (this version, or version 2 with its own size);
-// null for null, a size or version it does not know, or an unknown kind.
+// The table when it is one this build can read (this version, or version 2 or 3 with its own
+// size); null for null, a size or version it does not know, or an unknown kind.
 inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LUMO_REALTIME {
   if (!table) return nullptr;
   const bool current = table->version == kInstanceTableVersion &&
                        table->size == static_cast<std::int32_t>(sizeof(LumoInstanceTable));
   const bool version2 = table->version == 2 && table->size == kInstanceTableVersion2Size;
-  if ((!current && !version2) ||
+  const bool version3 = table->version == 3 && table->size == kInstanceTableVersion3Size;
+  if ((!current && !version2 && !version3) ||
       (table->kind != kInstanceTableControl && table->kind != kInstanceTableClient))
     return nullptr;
   return table;
@@ -84,6 +101,11 @@ inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LU
 // A readable table's tail service; null where its version has none.
 inline auto tableClientTail(const LumoInstanceTable* table) LUMO_REALTIME {
   return table && table->version >= 3 ? table->clientTail : nullptr;
+}
+
+// A readable table's row state service; null where its version has none.
+inline auto tableClientRowState(const LumoInstanceTable* table) LUMO_REALTIME {
+  return table && table->version >= 4 ? table->clientRowState : nullptr;
 }
 
 // The table when it is a readable Control's with every service a Client calls.

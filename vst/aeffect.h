@@ -33,10 +33,9 @@ struct AEffect;
 
 using HostCallback = intptr(VST_CALL*)(AEffect* effect, int32 opcode, int32 index, intptr value,
                                        void* ptr, float opt);
-using DispatcherProc = intptr(VST_CALL*)(AEffect* effect, int32 opcode, int32 index,
-                                         intptr value, void* ptr, float opt);
-using ProcessProc = void(VST_CALL*)(AEffect* effect, float** inputs, float** outputs,
-                                    int32 frames);
+using DispatcherProc = intptr(VST_CALL*)(AEffect* effect, int32 opcode, int32 index, intptr value,
+                                         void* ptr, float opt);
+using ProcessProc = void(VST_CALL*)(AEffect* effect, float** inputs, float** outputs, int32 frames);
 using ProcessDoubleProc = void(VST_CALL*)(AEffect* effect, double** inputs, double** outputs,
                                           int32 frames);
 using SetParameterProc = void(VST_CALL*)(AEffect* effect, int32 index, float value);
@@ -225,6 +224,36 @@ struct VstPinProperties {
   char reserved[48];
 };
 
+// What a host asks of one parameter (effGetParameterProperties) to draw the right control.
+enum ParameterFlags : int32 {
+  kParameterIsSwitch = 1 << 0,
+  kParameterUsesIntegerMinMax = 1 << 1,
+  kParameterUsesFloatStep = 1 << 2,
+  kParameterUsesIntStep = 1 << 3,
+  kParameterSupportsDisplayIndex = 1 << 4,
+  kParameterSupportsDisplayCategory = 1 << 5,
+  kParameterCanRamp = 1 << 6,
+};
+
+struct VstParameterProperties {
+  float stepFloat;
+  float smallStepFloat;
+  float largeStepFloat;
+  char label[64];
+  int32 flags;  // ParameterFlags
+  int32 minInteger;
+  int32 maxInteger;
+  int32 stepInteger;
+  int32 largeStepInteger;
+  char shortLabel[8];
+  int16 displayIndex;
+  int16 category;
+  int16 numParametersInCategory;
+  int16 reserved;
+  char categoryLabel[24];
+  char future[16];
+};
+
 struct ERect {
   int16 top;
   int16 left;
@@ -296,6 +325,15 @@ static_assert(sizeof(VstPinProperties) == 128);
 static_assert(offsetof(VstPinProperties, flags) == 64);
 static_assert(offsetof(VstPinProperties, arrangementType) == 68);
 static_assert(offsetof(VstPinProperties, shortLabel) == 72);
+// No pointer and no padding: the same 152 bytes on every target.
+static_assert(sizeof(VstParameterProperties) == 152);
+static_assert(offsetof(VstParameterProperties, label) == 12);
+static_assert(offsetof(VstParameterProperties, flags) == 76);
+static_assert(offsetof(VstParameterProperties, minInteger) == 80);
+static_assert(offsetof(VstParameterProperties, shortLabel) == 96);
+static_assert(offsetof(VstParameterProperties, displayIndex) == 104);
+static_assert(offsetof(VstParameterProperties, categoryLabel) == 112);
+static_assert(offsetof(VstParameterProperties, future) == 136);
 static_assert(sizeof(ERect) == 8);
 
 }  // namespace vst

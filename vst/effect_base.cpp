@@ -148,6 +148,7 @@ void CVstEffect::getParameterLabel(int32, char* text) { text[0] = 0; }
 void CVstEffect::getParameterDisplay(int32, char* text) { text[0] = 0; }
 void CVstEffect::getParameterName(int32, char* text) { text[0] = 0; }
 bool CVstEffect::canParameterBeAutomated(int32) { return true; }
+bool CVstEffect::getParameterProperties(int32, VstParameterProperties*) { return false; }
 bool CVstEffect::string2parameter(int32, char*) { return false; }
 void CVstEffect::setProgramName(char*) {}
 void CVstEffect::getProgramName(char* name) { name[0] = 0; }
@@ -207,6 +208,9 @@ intptr CVstEffect::dispatcher(int32 opcode, int32 index, intptr value, void* ptr
     case effSetChunk: return setChunk(ptr, static_cast<int32>(value), index != 0);
     case effProcessEvents: return processEvents(static_cast<VstEvents*>(ptr));
     case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
+    case effGetParameterProperties:
+      return ptr ? (getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0)
+                 : 0;
     case effString2Parameter: return text ? (string2parameter(index, text) ? 1 : 0) : 0;
     case effGetProgramNameIndexed:
       return text ? (getProgramNameIndexed(static_cast<int32>(value), index, text) ? 1 : 0) : 0;

@@ -108,6 +108,9 @@ class CVstEffect {
   virtual void getParameterDisplay(int32 index, char* text);
   virtual void getParameterName(int32 index, char* text);
   virtual bool canParameterBeAutomated(int32 index);
+  // effGetParameterProperties: true when properties were filled (the whole record); default
+  // none, and the host draws its usual control.
+  virtual bool getParameterProperties(int32 index, VstParameterProperties* properties);
   virtual bool string2parameter(int32 index, char* text);
   virtual void setProgram(int32 index) { mCurProgram = index; }
   virtual int32 getProgram() { return mCurProgram; }

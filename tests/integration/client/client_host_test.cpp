@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/control_state.h"
+#include "control/engine_index.h"
 #include "framework/byte_layout.h"
 #include "hub/hub_binding.h"
 #include "platform/library.h"
@@ -183,12 +184,13 @@ TEST_F(ClientInAHost, ThirdClientTakesTheFreedSlotAndTheSmallestFreeNumber) {
 struct LayoutCase {
   const char* name;
   int inputs, outputs;
-  int copied;  // channels the unlinked Client copies; the rest keep what they held
 };
 
 class ClientLayout : public ClientInAHost, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(ClientLayout, UnlinkedClientCopiesOnlyTheChannelsBothSidesHave) {
+// Outputs without an input, and every output of a Client wider than 32 channels, kept what the
+// host's buffers held.
+TEST_P(ClientLayout, UnlinkedClientCopiesTheSharedChannelsAndSilencesTheRest) {
   const LayoutCase& c = GetParam();
   CScratchFolder folder(std::string("client-") + c.name);
   folder.copy("LumoSys", "LumoSys");
@@ -201,19 +203,19 @@ TEST_P(ClientLayout, UnlinkedClientCopiesOnlyTheChannelsBothSidesHave) {
   audio.process(*client);
   for (int k = 0; k < c.outputs; ++k) {
     SCOPED_TRACE(k);
-    if (k < c.copied) {
+    if (k < c.inputs) {
       EXPECT_EQ(audio.out[k], audio.in[k]);
     } else {
-      EXPECT_EQ(audio.out[k], std::vector<float>(300, 9.0f));
+      EXPECT_EQ(audio.out[k], std::vector<float>(300, 0.0f));
     }
   }
   EXPECT_EQ(hub.clientCount(), 0);  // registered in the copy's own hub
 }
 
 INSTANTIATE_TEST_SUITE_P(FileNames, ClientLayout,
-                         ::testing::Values(LayoutCase{"LumoClient_1in_2out", 1, 2, 1},
-                                           LayoutCase{"LumoClient_2in_33out", 2, 33, 0},
-                                           LayoutCase{"LumoClient_33in_2out", 33, 2, 0}),
+                         ::testing::Values(LayoutCase{"LumoClient_1in_2out", 1, 2},
+                                           LayoutCase{"LumoClient_2in_33out", 2, 33},
+                                           LayoutCase{"LumoClient_33in_2out", 33, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClientInAHost, HundredTwentyNinthClientIsBlockedButPassesItsAudio) {
@@ -460,6 +462,80 @@ TEST_F(ClientWithLumoControl,
   client->dispatch(vst::effEditIdle);
   EXPECT_EQ(client->effect()->initialDelay, 0);
   EXPECT_EQ(client->dispatch(vst::effGetTailSize), 0);
+}
+
+// A host asks a resumed Client for its tail and delay before the first block: it answered 0
+// until it had played.
+TEST_F(ClientWithLumoControl, LinkedClientKnowsItsRowsTailAndLatencyBeforeItPlays) {
+  PluginPtr client = openClient();
+  ASSERT_TRUE(client);
+  PluginPtr control = openControl({{"fx_delay", numberOf(*client) + 1, {}}});
+  ASSERT_TRUE(control);
+  client->stop();
+  client->start();
+  EXPECT_EQ(client->dispatch(vst::effGetTailSize), fixtures::kDelayTail);
+  EXPECT_EQ(client->effect()->initialDelay, fixtures::kDelayLatency);
+  control->setParameter(control::RowClient(0), 0.0f);
+  client->stop();
+  client->start();
+  EXPECT_EQ(client->dispatch(vst::effGetTailSize), 0);
+  EXPECT_EQ(client->effect()->initialDelay, 0);
+}
+
+// Reopened projects were marked modified with "Undo (P01_S01)" in the host's menu: restoring a
+// Control reported each assigned slot as automation. Two Clients and a Control with assigned
+// slots, a bypassed row and links are saved, closed and reopened with the Clients carrying other
+// numbers first, restored in either order, and the hosts' user-interface calls made: nothing
+// reaches any host, while the set-up is back as it was.
+TEST_F(ClientWithLumoControl, SavedProjectReopenedReportsNothingToItsHost) {
+  Bytes controlSaved, firstSaved, secondSaved;
+  {
+    PluginPtr first = openClient();
+    PluginPtr second = openClient();
+    ASSERT_TRUE(first && second);
+    PluginPtr control = openControl(
+        {{"fx_gain", numberOf(*second) + 1, {0.3f}}, {"fx_delay", numberOf(*first) + 1, {}}});
+    ASSERT_TRUE(control);
+    control->setParameter(control::SlotTarget(control::SlotOf(0, 0)), 1.0f);
+    control->setParameter(control::SlotTarget(control::SlotOf(0, 5)), 1.0f);
+    control->setParameter(control::Bypass(1), 1.0f);
+    controlSaved = control->getChunk();
+    firstSaved = first->getChunk();
+    secondSaved = second->getChunk();
+  }
+  for (bool controlFirst : {true, false}) {
+    SCOPED_TRACE(controlFirst ? "the Control restored first" : "the Clients restored first");
+    PluginPtr other = openClient();  // holds number 0: the reopened Clients must renumber
+    PluginPtr first = openClient();
+    PluginPtr second = openClient();
+    std::string error;
+    PluginPtr control = hostkit::load(hostkit::libraryPath("LumoControl"), &error);
+    ASSERT_TRUE(other && first && second && control) << error;
+    control->start();
+    hostkit::CPlugin* hosts[] = {control.get(), first.get(), second.get()};
+    for (hostkit::CPlugin* host : hosts) {
+      host->dispatch(vst::effEditIdle);
+      host->record().clear();
+    }
+    auto restoreControl = [&] { EXPECT_EQ(control->setChunk(controlSaved), 1); };
+    if (controlFirst) restoreControl();
+    EXPECT_EQ(first->setChunk(firstSaved), 1);
+    EXPECT_EQ(second->setChunk(secondSaved), 1);
+    if (!controlFirst) restoreControl();
+    for (hostkit::CPlugin* host : hosts) {
+      host->dispatch(vst::effEditIdle);
+      for (int i = 0; i < host->effect()->numParams; ++i) host->paramDisplay(i);
+      host->dispatch(vst::effGetProgram);
+      EXPECT_EQ(host->record().automationCount(), 0) << host->path();
+      EXPECT_EQ(host->record().callCount(vst::audioMasterBeginEdit), 0) << host->path();
+      EXPECT_EQ(host->record().callCount(vst::audioMasterEndEdit), 0) << host->path();
+      EXPECT_EQ(host->record().callCount(vst::audioMasterUpdateDisplay), 0) << host->path();
+    }
+    EXPECT_EQ(control->getChunk(), controlSaved);
+    EXPECT_FLOAT_EQ(playOnce(*second), 0.25f * 0.6f);  // the gain row, factor 2 * 0.3
+    EXPECT_FLOAT_EQ(control->getParameter(control::SlotParam(control::SlotOf(0, 5))), 0.3f);
+    EXPECT_EQ(playOnce(*first), 0.25f);  // the bypassed delay row
+  }
 }
 
 // The Client plays on its own thread while the host's user-interface thread links it to the

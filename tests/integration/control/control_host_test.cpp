@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -353,6 +354,43 @@ TEST_F(ControlHost, ChangeInTheHostedEditorMovesTheSlotsAndTheHostRecordsIt) {
   EXPECT_FLOAT_EQ(c.host->getParameter(SlotParam(2)), 0.35f);
   EXPECT_TRUE(automated(*c.host, SlotParam(1), 0.35f));
   EXPECT_TRUE(automated(*c.host, SlotParam(2), 0.35f));
+}
+
+// A host's generic panel read "0.70" for a slot that drives a gain of 1.4: the slot shows what
+// its hosted parameter shows, with its label, as the editor does; its name stays its own.
+TEST_F(ControlHost, SlotShowsItsHostedParametersDisplayAndLabelUnderItsOwnName) {
+  gainInRowZero(0.7f);
+  const int slot = SlotParam(SlotOf(0, 2));
+  EXPECT_EQ(c.host->paramDisplay(slot), "-");
+  EXPECT_EQ(c.host->paramLabel(slot), "");
+  c.set(SlotTarget(SlotOf(0, 2)), 1.0f);
+  EXPECT_EQ(c.host->paramDisplay(slot), "1.400");
+  EXPECT_EQ(c.host->paramLabel(slot), "x");
+  EXPECT_EQ(c.host->paramName(slot), "P01_S03");
+  c.host->setParameter(slot, 0.25f);
+  EXPECT_EQ(c.host->paramDisplay(slot), "0.500");
+  char text[64];
+  c.object->getParamDisplay(0, 2, text, sizeof(text));
+  EXPECT_EQ(c.host->paramDisplay(slot), text);
+}
+
+// Some hosts ask for parameter texts off their user-interface thread, where the host turn
+// re-read the rows, sized their delay lines and waited for them. It runs on that thread only.
+TEST_F(ControlHost, TheHostTurnRunsOnlyOnTheUserInterfaceThread) {
+  gainInRowZero(0.5f);
+  c.set(RowOnControl(0), 1.0f);
+  ASSERT_EQ(command(effect, fixtures::kCmdSetLatency, 300), 0);
+  const int told = c.host->record().ioChanged.load();
+  std::thread([&] {
+    for (int i = 0; i < 72; ++i) c.host->paramDisplay(i);
+    c.host->paramLabel(0);
+    c.host->paramName(0);
+  }).join();
+  EXPECT_EQ(c.host->effect()->initialDelay, 0);
+  EXPECT_EQ(c.host->record().ioChanged.load(), told);
+  c.host->paramDisplay(0);
+  EXPECT_EQ(c.host->effect()->initialDelay, 300);
+  EXPECT_EQ(c.host->record().ioChanged.load(), told + 1);
 }
 
 // ---- MIDI control

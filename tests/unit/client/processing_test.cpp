@@ -175,50 +175,67 @@ TEST_F(ClientProcessing, PendingMidiKeepsAtMostOneQueueOfRecords) {
   EXPECT_EQ(control->midiFirstData1.load(), 9);
 }
 
-// Not linked: 32-bit inputs go to the outputs of the same index; everything else stays.
+// Not linked, or a layout no row takes: each input goes to the output of the same index and
+// every other output is silent. Outputs kept what the host's buffers held (stale memory) when
+// they had no input, or when the Client had more than 32 channels.
 struct PassCase {
   const char* name;
   int inputs, outputs;
   int format;
-  int copied;  // channels copied; the rest keep their fill
 };
 
 class ClientPassThrough : public clienttest::HubTest,
                           public ::testing::WithParamInterface<PassCase> {};
 
-TEST_P(ClientPassThrough, UnlinkedBlockCopiesOnlyTheChannelsBothSidesHave) {
+template <typename Sample>
+void expectEveryOutputWritten(Block<Sample>& block, int inputs, int outputs) {
+  for (int k = 0; k < outputs; ++k) {
+    SCOPED_TRACE(k);
+    if (k < inputs) {
+      EXPECT_EQ(block.out[k], block.in[k]);
+    } else {
+      EXPECT_EQ(block.out[k], std::vector<Sample>(block.out[k].size(), Sample(0)));
+    }
+  }
+}
+
+TEST_P(ClientPassThrough, UnlinkedBlockCopiesTheSharedChannelsAndSilencesTheRest) {
   const PassCase& c = GetParam();
   auto client = makeClient(c.inputs, c.outputs);
   const int frames = 100;
   if (c.format == kFormatFloat32) {
     Block<float> block(c.inputs, c.outputs, frames);
-    block.in[0][7] = -0.5f;
+    if (c.inputs > 0) block.in[0][7] = -0.5f;
     client->process(block.inputs(), block.outputs(), c.inputs, c.outputs, frames, c.format, 0);
-    for (int k = 0; k < c.outputs; ++k) {
-      SCOPED_TRACE(k);
-      if (k < c.copied) {
-        EXPECT_EQ(block.out[k], block.in[k]);
-      } else {
-        EXPECT_EQ(block.out[k], std::vector<float>(frames, 9.0f));
-      }
-    }
+    expectEveryOutputWritten(block, c.inputs, c.outputs);
   } else {
     Block<double> block(c.inputs, c.outputs, frames);
     client->process(block.inputs(), block.outputs(), c.inputs, c.outputs, frames, c.format, 0);
-    for (int k = 0; k < c.outputs; ++k) EXPECT_EQ(block.out[k], std::vector<double>(frames, 9.0));
+    expectEveryOutputWritten(block, c.inputs, c.outputs);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, ClientPassThrough,
-                         ::testing::Values(PassCase{"TwoInTwoOut", 2, 2, kFormatFloat32, 2},
-                                           PassCase{"OneInTwoOut", 1, 2, kFormatFloat32, 1},
-                                           PassCase{"TwoInOneOut", 2, 1, kFormatFloat32, 1},
-                                           PassCase{"ThirtyTwoOut", 2, 32, kFormatFloat32, 2},
-                                           PassCase{"ThirtyThreeOut", 2, 33, kFormatFloat32, 0},
-                                           PassCase{"ThirtyThreeIn", 33, 2, kFormatFloat32, 0},
-                                           PassCase{"DoubleIsLeftUntouched", 2, 2, kFormatFloat64,
-                                                    0}),
+                         ::testing::Values(PassCase{"TwoInTwoOut", 2, 2, kFormatFloat32},
+                                           PassCase{"OneInTwoOut", 1, 2, kFormatFloat32},
+                                           PassCase{"TwoInOneOut", 2, 1, kFormatFloat32},
+                                           PassCase{"ThirtyTwoOut", 2, 32, kFormatFloat32},
+                                           PassCase{"ThirtyThreeOut", 2, 33, kFormatFloat32},
+                                           PassCase{"ThirtyThreeIn", 33, 2, kFormatFloat32},
+                                           PassCase{"NoInput", 0, 2, kFormatFloat32},
+                                           PassCase{"DoubleOneInTwoOut", 1, 2, kFormatFloat64}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A linked Client too wide for a row is not handed to the Control: it passes what it can.
+TEST_F(ClientProcessing, LinkedClientWiderThanARowPassesItsChannelsWithoutTheControl) {
+  auto control = std::make_unique<CTestControl>();
+  auto client = makeClient(2, 33);
+  link(*control, 0, 0);
+  Block<float> block(2, 33, 64);
+  client->process(block.inputs(), block.outputs(), 2, 33, 64, kFormatFloat32, 0);
+  EXPECT_EQ(control->blocks.load(), 0);
+  expectEveryOutputWritten(block, 2, 33);
+}
 
 TEST_F(ClientProcessing, InPlaceBlockIsLeftAsItIs) {
   auto client = makeClient();

@@ -29,6 +29,11 @@ ClientStatus linked(int control, int row, const char* name = nullptr) {
   }
   return s;
 }
+ClientStatus linkedAs(LinkState state, int control, int row) {
+  ClientStatus s = linked(control, row, "Gain");
+  s.state = state;
+  return s;
+}
 ClientStatus waiting(int number) {
   ClientStatus s;
   s.state = LinkState::kWaiting;
@@ -53,6 +58,13 @@ TEST(ClientStatusText, SaysWhatTheClientIsConnectedToWithNumbersFromOne) {
        "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567890"},
       {linked(0, 1, "12345678901234567890123456789012345678901"),
        "Linked to LumoControl 1, row 2: 1234567890123456789012345678901234567..."},
+      {linkedAs(LinkState::kSwitchedOff, 1, 2),
+       "LumoControl 2 is switched off: this track plays dry"},
+      {linkedAs(LinkState::kBypassed, 1, 2),
+       "LumoControl 2, row 3 is bypassed: this track plays dry"},
+      {linkedAs(LinkState::kBypassed, 1, -1), "LumoControl 2 is bypassed: this track plays dry"},
+      {linkedAs(LinkState::kOnControlTrack, 0, 7),
+       "LumoControl 1, row 8 is on the Control's track: this track plays dry"},
       {waiting(4), "Not linked: choose 5 in a LumoControl row's Client menu"},
       {waiting(0), "Not linked: choose 1 in a LumoControl row's Client menu"},
       {waiting(127), "Not linked: choose 128 in a LumoControl row's Client menu"},
@@ -103,6 +115,51 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
   EXPECT_EQ(client::queryStatus(*other), waiting(0));
   second.reset();
   EXPECT_EQ(client::queryStatus(*c).state, LinkState::kAlone);
+}
+
+// The status line said "Linked to LumoControl 1, row 1: ..." while the track played dry: it
+// follows what the row does with the track, query by query (the editor asks on every tick).
+TEST_F(ClientStatusQuery, SaysWhenTheLinkedRowLetsTheTrackPlayDry) {
+  auto c = clienttest::makeClient();
+  auto control = std::make_unique<CTestControl>();
+  control->rowNames[2] = "Gain";
+  control->setParameter(CTestControl::kClientBase + 2, 1.0f, 0, false, false);
+  const struct {
+    int rowState;
+    const char* text;
+  } cases[] = {
+      {kClientRowPlays, "Linked to LumoControl 1, row 3: Gain"},
+      {kClientRowSwitchedOff, "LumoControl 1 is switched off: this track plays dry"},
+      {kClientRowBypassed, "LumoControl 1, row 3 is bypassed: this track plays dry"},
+      {kClientRowOnControl, "LumoControl 1, row 3 is on the Control's track: this track plays dry"},
+      {kClientRowEmpty, "Linked to LumoControl 1, row 3: Gain"},
+      {kClientRowPlays, "Linked to LumoControl 1, row 3: Gain"},
+  };
+  for (const auto& k : cases) {
+    control->rowState[2] = k.rowState;
+    EXPECT_EQ(client::statusText(client::queryStatus(*c)), k.text) << k.rowState;
+  }
+  // Gone: the host removed the Control.
+  control->rowState[2] = kClientRowBypassed;
+  control.reset();
+  EXPECT_EQ(client::statusText(client::queryStatus(*c)), "No LumoControl in this process");
+}
+
+// A Control of version 3 has no row state: its Clients show as linked.
+TEST_F(ClientStatusQuery, ControlWithoutTheRowStateShowsAsLinked) {
+  auto c = clienttest::makeClient();
+  auto control = std::make_unique<CTestControl>();
+  control->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  control->rowState[0] = kClientRowBypassed;
+  const int slot = control->registry().slot();
+  LumoInstanceTable older = control->registry().table();
+  older.version = 3;
+  older.size = kInstanceTableVersion3Size;
+  older.clientRowState = nullptr;
+  hub.setControlObject(slot, &older);
+  EXPECT_EQ(client::queryStatus(*c).state, LinkState::kLinked);
+  hub.setControlObject(slot, &control->registry().table());
+  EXPECT_EQ(client::queryStatus(*c).state, LinkState::kBypassed);
 }
 
 // A Control whose table does not offer row names, or answers with a name that fills its field

@@ -132,6 +132,10 @@ class CTestControl : public CPluginBase {
   unsigned linkWaitMs = 2000;
   std::atomic<int> handshakesGivenUp{0};
   std::atomic<int> rowLatency[kRows] = {};
+  // What clientRowState answers for each row (kClientRow...; the row linked or not).
+  std::atomic<int> rowState[kRows] = {kClientRowPlays, kClientRowPlays, kClientRowPlays,
+                                      kClientRowPlays, kClientRowPlays, kClientRowPlays,
+                                      kClientRowPlays, kClientRowPlays};
 
   // What the services saw (written on the Client's audio thread).
   std::atomic<int> order{0};
@@ -176,6 +180,10 @@ class CTestControl : public CPluginBase {
     of(i)->processClient(n, in, out, numIn, numOut, frames, format);
   }
   static int baseCall(void* i) noexcept { return of(i)->getClientParameterBase(); }
+  static int rowStateCall(void* i, int n) noexcept LUMO_REALTIME {
+    const int r = of(i)->rowOf(n);
+    return r >= 0 ? of(i)->rowState[r].load() : kClientRowNone;
+  }
   static int nameCall(void* i, int row, char* text, int size) noexcept {
     if (row < 0 || row >= kRows || !text || size < 1) return 0;
     std::snprintf(text, static_cast<std::size_t>(size), "%s", of(i)->rowNames[row].c_str());
@@ -193,6 +201,7 @@ class CTestControl : public CPluginBase {
     t.clientParameterBase = baseCall;
     t.getParameter = getCall;
     t.setParameter = setCall;
+    t.clientRowState = rowStateCall;
     if (offersRowNames) t.rowPluginName = nameCall;
     return t;
   }

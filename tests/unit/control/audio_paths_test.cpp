@@ -210,16 +210,25 @@ TEST_F(AudioTest, ListingProgramsNeverSwitchesThemDuringABlock) {
   EXPECT_EQ(ctltest::fixtureCommand(strict, fixtures::kCmdProgramsDuringBlocks), 0);
 }
 
-TEST_F(AudioTest, SixtyFourBitBlocksAreLeftUntouched) {
+// The rows take 32-bit samples only: a 64-bit block passes through on both paths, instead of
+// leaving the host's buffers as they were.
+TEST_F(AudioTest, SixtyFourBitBlocksPassThroughWithoutReachingTheRows) {
   gainRow(0, 0.5f);
   set(RowClient(0), 1.0f);
   set(RowOnControl(1), 1.0f);
-  std::vector<double> inData(2 * kFrames, 0.25), outData(2 * kFrames, -3.0);
+  std::vector<double> inData(2 * kFrames, 0.25);
   void* in[2] = {inData.data(), inData.data() + kFrames};
-  void* out[2] = {outData.data(), outData.data() + kFrames};
-  control->processClient(0, in, out, 2, 2, kFrames, kFormatFloat64);
-  control->processAudio(in, out, 2, 2, kFrames, kFormatFloat64, 0);
-  for (double v : outData) ASSERT_EQ(v, -3.0);
+  for (bool ownTrack : {false, true}) {
+    SCOPED_TRACE(ownTrack);
+    std::vector<double> outData(2 * kFrames, -3.0);
+    void* out[2] = {outData.data(), outData.data() + kFrames};
+    if (ownTrack) {
+      control->processAudio(in, out, 2, 2, kFrames, kFormatFloat64, 0);
+    } else {
+      control->processClient(0, in, out, 2, 2, kFrames, kFormatFloat64);
+    }
+    EXPECT_EQ(outData, inData);
+  }
   EXPECT_EQ(ctltest::fixtureCommand(control->rowPlugin(0), fixtures::kCmdProcessCalls), 0);
 }
 
@@ -235,12 +244,103 @@ TEST_F(AudioTest, ClientLatencyIsItsRowsPlugInDelay) {
   EXPECT_EQ(control->getClientParameterBase(), RowClient(0));
 }
 
+// What a linked Client's status line says comes from here: each way its row lets the track
+// play dry, in the order processClient decides.
+TEST_F(AudioTest, ClientRowStateTellsWhatTheRowDoesWithTheClientsBlocks) {
+  EXPECT_EQ(control->getClientRowState(4), kClientRowNone);
+  set(RowClient(2), 5.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowEmpty);
+  gainRow(2, 0.5f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowPlays);
+  EXPECT_EQ(control->getClientRowState(3), kClientRowNone);
+  EXPECT_EQ(control->getClientRowState(200), kClientRowNone);
+  control->setSuspended(true);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowSwitchedOff);
+  set(RowOnControl(2), 1.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowOnControl);
+  set(Bypass(2), 1.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowBypassed);
+  control->setSuspended(false);
+  set(Bypass(2), 0.0f);
+  set(RowOnControl(2), 0.0f);
+  EXPECT_EQ(control->getClientRowState(4), kClientRowPlays);
+}
+
+// Two rows in series reporting 2^31 - 1 made the Control report -2.
+TEST_F(AudioTest, LatenciesAreBoundedAndTheirSumNeverWraps) {
+  constexpr std::int32_t kHuge = 2147483647;
+  const struct {
+    const char* what;
+    std::int32_t first, second;
+    bool parallel;
+    std::int32_t track, client;
+  } cases[] = {
+      {"two of the largest in series", kHuge, kHuge, false, 2 * CPlugin::kMaxRowLatency,
+       CPlugin::kMaxRowLatency},
+      {"two of the largest side by side", kHuge, kHuge, true, CPlugin::kMaxRowLatency,
+       CPlugin::kMaxRowLatency},
+      {"a negative one counts as none", -5, 100, false, 100, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    control = std::make_unique<CPlugin>(-1, -1);
+    gainRow(0, 1.0f);
+    gainRow(1, 1.0f);
+    set(RowOnControl(0), 1.0f);
+    set(RowOnControl(1), 1.0f);
+    set(ParallelMode, c.parallel ? 1.0f : 0.0f);
+    ctltest::fixtureCommand(control->rowPlugin(0), fixtures::kCmdSetLatency, c.first);
+    ctltest::fixtureCommand(control->rowPlugin(1), fixtures::kCmdSetLatency, c.second);
+    control->onHostTurn();
+    EXPECT_EQ(control->getLatency(), c.track);
+    // The same row, linked to a Client instead.
+    set(RowOnControl(0), 0.0f);
+    set(RowClient(0), 1.0f);
+    EXPECT_EQ(control->getClientLatency(0), c.client);
+  }
+}
+
 // ---- the own track
 
 TEST_F(AudioTest, WithoutARowOnTheTrackInputIsCopiedToOutput) {
   gainRow(0, 0.5f);  // loaded, but processed in its Client
   const Block in = ctltest::signalBlock(2, kFrames);
   expectScaled(own(in), in, 1.0f, "no row on the track");
+}
+
+// Outputs without an input of their own kept what the host's buffers held, and so did every
+// output of a Control wider than 32 channels or without an input.
+TEST_F(AudioTest, EveryOutputIsWrittenWhateverTheLayout) {
+  const struct {
+    const char* what;
+    bool rowOnTrack;
+    int numIn, numOut;
+  } cases[] = {
+      {"no row, one input, two outputs", false, 1, 2},
+      {"no row, two inputs, four outputs", false, 2, 4},
+      {"a row on the track, two inputs, four outputs", true, 2, 4},
+      {"33 outputs", false, 2, 33},
+      {"33 inputs", true, 33, 2},
+      {"no input", true, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    control = std::make_unique<CPlugin>(-1, -1);
+    if (c.rowOnTrack) {
+      gainRow(0, 1.0f);
+      set(RowOnControl(0), 1.0f);
+    }
+    const Block in = ctltest::signalBlock(c.numIn, kFrames);
+    const Block out = own(in, kFrames, c.numIn, c.numOut);
+    for (int k = 0; k < c.numOut; ++k) {
+      SCOPED_TRACE(k);
+      if (k < c.numIn) {
+        EXPECT_EQ(out.data[k], in.data[k]);
+      } else {
+        EXPECT_EQ(out.data[k], std::vector<float>(kFrames, 0.0f));
+      }
+    }
+  }
 }
 
 TEST_F(AudioTest, RowsOnTheTrackMultiplyInSeriesAndAverageInParallel) {
@@ -443,6 +543,39 @@ TEST_F(RowMidiTest, RowHearsOnlyItsMidiChannel) {
   set(RowMidiChannel(0), 0.0f);
   control->handleMidiBlock(events, 2);
   EXPECT_EQ(markers(client(0, in, 64)), (std::vector<int>{4, 8})) << "every channel";
+}
+
+// A Client block of 2,048 frames through a row prepared for 512 runs as four pieces; all its MIDI
+// went before the first piece with the whole block's deltas, so a note at frame 700 sounded at
+// frame 700 - 512 * 0 of the first piece instead of frame 188 of the second.
+TEST_F(RowMidiTest, EventsOfALongClientBlockReachThePieceThatHoldsTheirFrame) {
+  control->setBlockSize(512);
+  load(0, "fx_midirec");
+  set(RowClient(0), 1.0f);
+  const struct {
+    const char* what;
+    float source;
+  } sources[] = {{"the Client's MIDI", 2.0f}, {"the Control's MIDI", 1.0f}};
+  const Block silence(2, 2048, 0.0f);
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    set(RowMidiSource(0), source.source);
+    // Unsorted, as a Client hands its block's MIDI over; one before the block and one past it.
+    const MidiEventRecord events[] = {note(700), note(3),  note(1536), note(511),
+                                      note(512), note(-4), note(5000)};
+    if (source.source == 2.0f) {
+      control->queueClientMidi(0, events, 7);
+    } else {
+      control->handleMidiBlock(events, 7);
+    }
+    EXPECT_EQ(markers(client(0, silence, 2048)),
+              (std::vector<int>{0, 3, 511, 512, 700, 1536, 2047}));
+    // One list before each piece that holds an event: the first, second and fourth.
+    EXPECT_EQ(ctltest::fixtureCommand(control->rowPlugin(0), fixtures::kCmdProcessCalls), 4);
+    EXPECT_EQ(ctltest::fixtureCommand(control->rowPlugin(0), fixtures::kCmdEventCalls), 3);
+    EXPECT_EQ(markers(client(0, silence, 2048)), std::vector<int>{}) << "delivered once";
+    load(0, "fx_midirec");
+  }
 }
 
 TEST_F(RowMidiTest, SuspendAndLoadingForgetPendingMidi) {

@@ -42,6 +42,25 @@ TEST(RowGuard, ClosedRowRefusesEveryoneUntilOpened) {
   guard.leaveProcessor();
 }
 
+// The latency turn, reached from inside a load, closed the row again and opened it at its end:
+// the load went on with audio threads let back into the row it was changing.
+TEST(RowGuard, NestedCloseKeepsTheRowClosedUntilTheOutermostEnds) {
+  CRowGuard guard;
+  {
+    control::CRowClosed outer(guard);
+    {
+      control::CRowClosed inner(guard);
+      EXPECT_FALSE(guard.enterProcessor());
+    }
+    EXPECT_TRUE(guard.isClosed());
+    EXPECT_FALSE(guard.enterProcessor());
+    EXPECT_FALSE(guard.enterReader());
+  }
+  EXPECT_FALSE(guard.isClosed());
+  ASSERT_TRUE(guard.enterProcessor());
+  guard.leaveProcessor();
+}
+
 TEST(RowGuard, ClosingWaitsUntilEveryoneInsideHasLeft) {
   CRowGuard guard;
   ASSERT_TRUE(guard.enterProcessor());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/plugin_client.h"
@@ -192,7 +193,8 @@ TEST_F(ControlEffect, ReportsItsSeventyTwoParametersByName) {
   for (int i = 0; i < 72; ++i) {
     EXPECT_EQ(textOf(e, vst::effGetParamName, i), expected[i]) << i;
     EXPECT_EQ(textOf(e, vst::effGetParamLabel, i), i < 8 ? "OffOn" : "") << i;
-    EXPECT_EQ(textOf(e, vst::effGetParamDisplay, i), "0.00") << i;
+    // A free slot shows what the editor shows for it.
+    EXPECT_EQ(textOf(e, vst::effGetParamDisplay, i), i < 8 ? "0.00" : "-") << i;
     EXPECT_EQ(e->getParameter(e, i), 0.0f) << i;
     EXPECT_EQ(dispatch(e, vst::effCanBeAutomated, i), 1) << i;
   }
@@ -206,7 +208,35 @@ TEST_F(ControlEffect, BypassSwitchesAndSlotsTakeHostValues) {
   EXPECT_EQ(e->getParameter(e, 1), 0.0f);  // a switch: 0.3 is off
   EXPECT_FLOAT_EQ(e->getParameter(e, 8), 0.7f);
   EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 0), "1.00");
-  EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "0.70");
+  EXPECT_EQ(textOf(e, vst::effGetParamDisplay, 8), "-");  // free: no hosted parameter to show
+}
+
+// A host that hands no input buffers got its output buffers back as they were.
+TEST_F(ControlEffect, ProcessingWithoutInputBuffersSilencesTheOutputs) {
+  std::vector<float> left(64, 9.0f), right(64, 9.0f);
+  float* outs[2] = {left.data(), right.data()};
+  e->processReplacing(e, nullptr, outs, 64);
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f));
+  EXPECT_EQ(right, std::vector<float>(64, 0.0f));
+}
+
+// Generic panels drew the switches as faders reading "0.00 OffOn".
+TEST_F(ControlEffect, BypassSwitchesAnswerTheirPropertiesAsSwitchesAndSlotsAnswerNone) {
+  for (int i : {0, 7, 8, 71, 72, -1}) {
+    SCOPED_TRACE(i);
+    vst::VstParameterProperties properties;
+    std::memset(&properties, 0x5a, sizeof(properties));
+    const bool isSwitch = i >= 0 && i < 8;
+    EXPECT_EQ(dispatch(e, vst::effGetParameterProperties, i, 0, &properties), isSwitch ? 1 : 0);
+    if (!isSwitch) {
+      EXPECT_EQ(properties.flags, 0x5a5a5a5a);  // a refusal leaves the host's record alone
+      continue;
+    }
+    EXPECT_EQ(properties.flags, vst::kParameterIsSwitch);
+    EXPECT_EQ(std::string(properties.label), "Bypass0" + std::to_string(i + 1));
+    EXPECT_EQ(properties.future[15], 0);
+  }
+  EXPECT_EQ(dispatch(e, vst::effGetParameterProperties, 0, 0, nullptr), 0);
 }
 
 TEST_F(ControlEffect, EngineIndicesReachTheEngineButHaveNoHostTexts) {
@@ -420,6 +450,32 @@ TEST_F(AdapterTest, EditorChangesOfAutomatableParametersAreReportedToTheHost) {
   EXPECT_FLOAT_EQ(fwtest::host().automateValue[0], 0.5f);
   EXPECT_FLOAT_EQ(plugin->getParameter(1, false), 0.5f);
   EXPECT_FLOAT_EQ(plugin->getParameter(3, false), 0.6f);
+}
+
+// The host turn may size delay lines and wait for a row to be free. It ran on parameter texts
+// asked from any thread, and inside a redraw that the host made from within our own report of
+// an edit, where a row may be held by the call below.
+TEST_F(AdapterTest, HostTurnRunsOnlyInTheUserInterfaceThreadsOwnCalls) {
+  make();
+  const int start = plugin->hostTurns.load();
+  char text[vst::kTextScratch] = {};
+  e->dispatcher(e, vst::effGetParamDisplay, 0, 0, text, 0.0f);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1);
+  std::thread([&] {
+    char other[vst::kTextScratch] = {};
+    e->dispatcher(e, vst::effGetParamDisplay, 0, 0, other, 0.0f);
+    e->dispatcher(e, vst::effGetProgram, 0, 0, nullptr, 0.0f);
+  }).join();
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1) << "another thread";
+  fwtest::host().redrawOnAutomate = true;
+  adapter->setParameterFromEditor(1, 0.5f);
+  ASSERT_EQ(fwtest::host().automateCount, 1);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 1) << "inside our own call";
+  // A host that idles the editor on another thread makes that its user-interface thread.
+  std::thread([&] { e->dispatcher(e, vst::effEditIdle, 0, 0, nullptr, 0.0f); }).join();
+  EXPECT_EQ(plugin->hostTurns.load(), start + 2);
+  e->dispatcher(e, vst::effGetParamDisplay, 0, 0, text, 0.0f);
+  EXPECT_EQ(plugin->hostTurns.load(), start + 2);
 }
 
 TEST_F(AdapterTest, ResumeReportsAChangedLatencyOnce) {

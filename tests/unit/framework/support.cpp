@@ -13,7 +13,7 @@ HostState& host() {
   return state;
 }
 
-vst::intptr VST_CALL hostCallback(vst::AEffect*, vst::int32 opcode, vst::int32 index,
+vst::intptr VST_CALL hostCallback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
                                   vst::intptr value, void* ptr, float opt) {
   HostState& h = host();
   switch (opcode) {
@@ -25,6 +25,10 @@ vst::intptr VST_CALL hostCallback(vst::AEffect*, vst::int32 opcode, vst::int32 i
         h.automateIndex[h.automateCount] = index;
         h.automateValue[h.automateCount] = opt;
         ++h.automateCount;
+      }
+      if (h.redrawOnAutomate && effect) {
+        char text[vst::kTextScratch] = {};
+        effect->dispatcher(effect, vst::effGetParamDisplay, index, 0, text, 0.0f);
       }
       return 0;
     case vst::audioMasterSizeWindow: ++h.sizeWindowCalls; return h.sizeWindowAnswer ? 1 : 0;

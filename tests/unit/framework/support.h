@@ -33,6 +33,8 @@ struct HostState {
   int automateCount = 0;
   int automateIndex[64] = {};
   float automateValue[64] = {};
+  // Redraws the parameter from inside audioMasterAutomate, as some hosts do.
+  bool redrawOnAutomate = false;
 
   void reset() {
     versionAnswer = vst::kHostVersion;
@@ -43,6 +45,7 @@ struct HostState {
     sizeWindowCalls = 0;
     beginEdits = 0;
     automateCount = 0;
+    redrawOnAutomate = false;
   }
 };
 
@@ -112,6 +115,7 @@ class CTestPlugin : public CPluginBase {
                     int reserved) LUMO_REALTIME override;
   void handleMidiEvent(const MidiEventRecord& record) LUMO_REALTIME override;
   void handleMidiBlock(const MidiEventRecord* records, int count) LUMO_REALTIME override;
+  void onHostTurn() override { ++hostTurns; }
   void showParameter(int index, float value) override {
     lastShownIndex = index;
     lastShownValue = value;
@@ -143,6 +147,7 @@ class CTestPlugin : public CPluginBase {
   // While set, onSuspendChanged raises inSuspendChange and waits until it is cleared.
   std::atomic<bool> holdSuspendChange{false};
   std::atomic<bool> inSuspendChange{false};
+  std::atomic<int> hostTurns{0};
   int lastShownIndex = -1;
   float lastShownValue = 0.0f;
   static std::atomic<int> destroyed;
