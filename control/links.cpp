@@ -37,6 +37,13 @@ void processClientCall(void* instance, int clientNumber, void** inputs, void** o
   controlOf(instance)->processClient(clientNumber, inputs, outputs, numIn, numOut, frames, format);
 }
 
+void processClientFromCall(void* instance, int clientNumber, void** inputs, void** outputs,
+                           int numIn, int numOut, int frames, int format,
+                           const LumoInstanceTable* client) noexcept LUMO_REALTIME {
+  controlOf(instance)->processClient(clientNumber, inputs, outputs, numIn, numOut, frames, format,
+                                     client);
+}
+
 int clientParameterBaseCall(void* instance) noexcept {
   return controlOf(instance)->getClientParameterBase();
 }
@@ -81,6 +88,7 @@ LumoInstanceTable CPlugin::services() {
   table.setParameter = setParameterCall;
   table.rowPluginName = rowPluginNameCall;
   table.clientTail = clientTailCall;
+  table.processClientFrom = processClientFromCall;
   return table;
 }
 

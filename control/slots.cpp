@@ -38,7 +38,7 @@ void CPlugin::setBypassSwitch(int r, float value) LUMO_REALTIME {
 
 void CPlugin::showFromAudio(int index, float value) LUMO_REALTIME {
   LUMO_UNCHECKED_BEGIN  // overridable; the editor's notice behind it never blocks
-  showParameter(index, value);
+      showParameter(index, value);
   LUMO_UNCHECKED_END
 }
 
@@ -61,7 +61,8 @@ void CPlugin::assignSlot(int k, float value) {
   if (n == 0) return;
   // The slot takes the parameter's current value (0 without a plug-in or such a parameter),
   // and the host hears it.
-  const float current = mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1));
+  const float current =
+      slotValueOf(mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1)));
   setParameterValue(SlotParam(k), current, 0, false, false);
   showParameter(SlotParam(k), current);
 }
@@ -88,6 +89,7 @@ void CPlugin::hostedParameterChanged(int row, int parameter, float value) LUMO_R
 void CPlugin::followHostedParameter(int row, int parameter, float value, int movedSlot,
                                     bool onlyChanged) LUMO_REALTIME {
   if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams) return;
+  value = slotValueOf(value);
   Row& rw = mRows[row];
   for (int s = kSlotsPerRow - 1; s >= 0; --s) {
     SlotState& slot = rw.slots[s];
@@ -97,10 +99,24 @@ void CPlugin::followHostedParameter(int row, int parameter, float value, int mov
     // The slot the host moved is not reported back to it as automation; nor, for a change the
     // plug-in reports, a slot that already holds the value (a plug-in echoing the host's move
     // from inside its own setParameter).
-    const bool report =
-        s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
+    const bool report = s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
     if (report) reportHostParameter(index, value);
     showFromAudio(index, value);
+  }
+}
+
+void CPlugin::hostedParameterGesture(int row, int parameter, bool begin) {
+  if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams || !mAdapter)
+    return;
+  // The slots in the order followHostedParameter reports their automation.
+  for (int s = kSlotsPerRow - 1; s >= 0; --s) {
+    if (mRows[row].slots[s].follows.get() != parameter) continue;
+    const int index = SlotParam(SlotOf(row, s));
+    if (begin) {
+      mAdapter->beginEdit(index);
+    } else {
+      mAdapter->endEdit(index);
+    }
   }
 }
 

@@ -55,6 +55,13 @@ void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
   mTable.setParameter = services.setParameter;
   mTable.rowPluginName = services.rowPluginName;
   mTable.clientTail = services.clientTail;
+  mTable.processClientFrom = services.processClientFrom;
+}
+
+void CInstanceRegistry::setClientServices(const LumoInstanceTable& services) {
+  mTable.hostTime = services.hostTime;
+  mTable.hostProcessLevel = services.hostProcessLevel;
+  mTable.hostAutomationState = services.hostAutomationState;
 }
 
 CInstanceRegistry::~CInstanceRegistry() {

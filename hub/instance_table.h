@@ -10,7 +10,7 @@
 // size ends before the later fields, which it then treats as absent).
 //
 // Every function is noexcept: nothing is thrown across the boundary. The Control's services
-// are null in a Client's table.
+// are null in a Client's table, the Client's in a Control's.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 #include "framework/midi_event.h"
 #include "platform/realtime.h"
 
-constexpr std::int32_t kInstanceTableVersion = 3;
+constexpr std::int32_t kInstanceTableVersion = 4;
 enum : std::int32_t { kInstanceTableControl = 0, kInstanceTableClient = 1 };
 
 extern "C" {
@@ -60,22 +60,42 @@ struct LumoInstanceTable {
   // A Client's audio thread: the tail, in frames, of the plug-in of the row linked to the
   // Client (as the Control last read it on its user-interface thread), 0 without one.
   int (*clientTail)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
+
+  // ---- version 4
+  // A Client's audio thread: processClient, told which Client calls (client, the caller's own
+  // table) so that the row's plug-in asks the Client's host about this block: its transport,
+  // its process level, its automation state. A null client, or one whose table has none of
+  // the services below, answers the plug-in 0 for each.
+  void (*processClientFrom)(void* instance, int clientNumber, void** inputs, void** outputs,
+                            int numIn, int numOut, int frames, int format,
+                            const LumoInstanceTable* client) noexcept LUMO_REALTIME;
+  // The Client's services for the Control row that processes its block, called on the Client's
+  // audio thread from inside processClientFrom: its host's answers, asked now. hostTime hands
+  // on the host's own time record (a VstTimeInfo, valid for this block) for the flags asked,
+  // null when the host gives none.
+  const void* (*hostTime)(void* instance, int flags) noexcept LUMO_REALTIME;
+  int (*hostProcessLevel)(void* instance) noexcept LUMO_REALTIME;
+  int (*hostAutomationState)(void* instance) noexcept LUMO_REALTIME;
 };
 
 }  // extern "C"
 
-// The size of a version 2 table: everything before the version 3 fields.
+// The size of a version 2 table: everything before the version 3 fields; of a version 3 table,
+// everything before the version 4 fields.
 constexpr std::int32_t kInstanceTableVersion2Size =
     static_cast<std::int32_t>(offsetof(LumoInstanceTable, clientTail));
+constexpr std::int32_t kInstanceTableVersion3Size =
+    static_cast<std::int32_t>(offsetof(LumoInstanceTable, processClientFrom));
 
-// The table when it is one this build can read (this version, or version 2 with its own size);
-// null for null, a size or version it does not know, or an unknown kind.
+// The table when it is one this build can read (this version, or version 2 or 3 with its own
+// size); null for null, a size or version it does not know, or an unknown kind.
 inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LUMO_REALTIME {
   if (!table) return nullptr;
   const bool current = table->version == kInstanceTableVersion &&
                        table->size == static_cast<std::int32_t>(sizeof(LumoInstanceTable));
   const bool version2 = table->version == 2 && table->size == kInstanceTableVersion2Size;
-  if ((!current && !version2) ||
+  const bool version3 = table->version == 3 && table->size == kInstanceTableVersion3Size;
+  if ((!current && !version2 && !version3) ||
       (table->kind != kInstanceTableControl && table->kind != kInstanceTableClient))
     return nullptr;
   return table;
@@ -84,6 +104,29 @@ inline const LumoInstanceTable* readableTable(const LumoInstanceTable* table) LU
 // A readable table's tail service; null where its version has none.
 inline auto tableClientTail(const LumoInstanceTable* table) LUMO_REALTIME {
   return table && table->version >= 3 ? table->clientTail : nullptr;
+}
+
+// A readable Control table's processClientFrom; null where its version has none.
+inline auto tableProcessClientFrom(const LumoInstanceTable* table) LUMO_REALTIME {
+  return table && table->version >= 4 ? table->processClientFrom : nullptr;
+}
+
+// The host services of a readable Client table: each null where the table's version has none.
+struct ClientHostServices {
+  const void* (*time)(void* instance, int flags) noexcept LUMO_REALTIME = nullptr;
+  int (*processLevel)(void* instance) noexcept LUMO_REALTIME = nullptr;
+  int (*automationState)(void* instance) noexcept LUMO_REALTIME = nullptr;
+  void* instance = nullptr;
+};
+inline ClientHostServices tableHostServices(const LumoInstanceTable* table) LUMO_REALTIME {
+  ClientHostServices services;
+  table = readableTable(table);
+  if (!table || table->version < 4 || table->kind != kInstanceTableClient) return services;
+  services.time = table->hostTime;
+  services.processLevel = table->hostProcessLevel;
+  services.automationState = table->hostAutomationState;
+  services.instance = table->instance;
+  return services;
 }
 
 // The table when it is a readable Control's with every service a Client calls.

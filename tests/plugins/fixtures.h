@@ -41,6 +41,11 @@
 //                               program names; calls out of the hosts' order counted
 // fx_strict_chunks      2/2     the same with a 16-byte program chunk, read one byte past its
 //                               end as a C string (a chunk without a zero byte there counted)
+// fx_hostquery          2/2     asks what a tempo-synced effect asks (rate, block size, time,
+//                               process level, automation state, vendor, product, canDo) in its
+//                               entry point, effOpen, processReplacing and its editor's gesture,
+//                               keeps the answers (HostAnswers), and sends audioMasterUpdateDisplay
+//                               and a new name on request (below)
 // fx_nulleffect         -       the entry point returns null
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
@@ -88,8 +93,9 @@ constexpr vst::int32 kCmdSizeWindow = vst::fourCC('s', 'i', 'z', 'e');
 // initialDelay = `value`, then audioMasterIOChanged; answers the host's answer.
 constexpr vst::int32 kCmdSetLatency = vst::fourCC('l', 't', 'c', 'y');
 // Counters since the instance was created.
-constexpr vst::int32 kCmdEventCalls = vst::fourCC('n', 'e', 'v', 'c');    // effProcessEvents calls
-constexpr vst::int32 kCmdLastEventCount = vst::fourCC('n', 'e', 'v', 't');  // events in the last one
+constexpr vst::int32 kCmdEventCalls = vst::fourCC('n', 'e', 'v', 'c');  // effProcessEvents calls
+constexpr vst::int32 kCmdLastEventCount =
+    vst::fourCC('n', 'e', 'v', 't');  // events in the last one
 // Copies event `value` of the last effProcessEvents call into ptr (a VstMidiEvent); answers 1
 // when there is one. At most kRecordedEvents are kept.
 constexpr vst::int32 kCmdEventAt = vst::fourCC('e', 'v', 'a', 't');
@@ -200,7 +206,9 @@ constexpr vst::int32 kOddRecordId = vst::fourCC('L', 'f', 'O', 'r');
 // paramsDefault(i), no chunks (a host saves their values); out = in * 2 * parameter 0.
 constexpr vst::int32 kParamsId = vst::fourCC('L', 'f', 'P', 'm');
 constexpr int kParamsCount = 12;
-constexpr float paramsDefault(int index) { return static_cast<float>(index + 1) / 16.0f; }
+constexpr float paramsDefault(int index) {
+  return static_cast<float>(index + 1) / 16.0f;
+}
 // fx_params12_steps: the same, rounding every value it is given to a multiple of
 // 1 / kParamSteps (0.3 reads 38 / 127 = 0.299213).
 constexpr float kParamSteps = 127.0f;
@@ -232,5 +240,31 @@ inline std::string manyParamName(int index) {
   name.resize(kManyParamName, '=');
   return name;
 }
+
+// ---- fx_hostquery: one parameter "Time"; out = in. Every answer is kept where it was asked;
+// kCmdHostAnswers copies them into ptr (a HostAnswers). Processing writes the block fields and
+// is read after the block, on the test's own thread.
+constexpr vst::int32 kHostQueryId = vst::fourCC('L', 'f', 'H', 'q');
+// The fields asked for with audioMasterGetTime in processReplacing and in the gesture.
+constexpr vst::int32 kHostQueryTimeFlags =
+    vst::kVstPpqPosValid | vst::kVstTempoValid | vst::kVstBarsValid | vst::kVstTimeSigValid;
+struct HostTime {
+  int answered;  // 1 when the host gave a time record
+  double samplePos, sampleRate, ppqPos, tempo;
+  vst::int32 flags;
+};
+struct HostAnswers {
+  vst::intptr entryRate, entryBlock, openRate, openBlock;
+  // Asked in processReplacing (the last block) and in the gesture (kCmdAutomate).
+  HostTime blockTime, gestureTime;
+  vst::intptr blockLevel, blockAutomation, gestureLevel, gestureAutomation;
+  int blocks;  // processReplacing calls
+  vst::intptr vendorAnswer, productAnswer, timeCanDo;
+  char vendor[64], product[64];
+};
+constexpr vst::int32 kCmdHostAnswers = vst::fourCC('h', 'a', 'n', 's');
+// Parameter 0's name becomes "Renamed" and the host hears audioMasterUpdateDisplay (`value`
+// 0) or audioMasterIOChanged (`value` 1); answers the host's answer.
+constexpr vst::int32 kCmdRename = vst::fourCC('r', 'n', 'a', 'm');
 
 }  // namespace fixtures
