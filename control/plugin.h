@@ -182,6 +182,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
                        std::size_t size = CHostedPlugin::kParamTextSize);
   void getParamLabel(int row, int slot, char* text,
                      std::size_t size = CHostedPlugin::kParamTextSize);
+  // UI thread: a restore that refused to load one of the system's own libraries into a row
+  // (kHostedIsLumo), told once: the row, or -1 when there is nothing to tell.
+  int takeRefusedRestoreRow() { return mRefusedRestoreRow.exchange(-1, std::memory_order_acq_rel); }
   // The hub had no room: no chunk, the editor's instance page, audio passed through.
   bool isDisabled() const { return mDisabled; }
   // Shows which Client numbers each row may choose, and each row's link.
@@ -345,6 +348,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   COwnHost mOwnHost{*this};
   // Rows whose plug-in changed its names or latency (bit r), taken on the next UI turn.
   std::atomic<std::uint32_t> mRowsToRefresh{0};
+  std::atomic<int> mRefusedRestoreRow{-1};
   std::unique_ptr<CParamContainer> mParamSet;
   std::unique_ptr<CProgramBank> mProgramBank;
   std::unique_ptr<Row[]> mRows;

@@ -174,6 +174,15 @@ void CControlEditor::idle() {
 void CControlEditor::onTick() {
   applyMarked();
   syncRows();
+  // A restored project that named one of the system's own libraries for a row: said once.
+  if (mControl && isOpen() && !mTooManyInstances && mMessagePanel) {
+    const int row = mControl->takeRefusedRestoreRow();
+    if (row >= 0) {
+      char text[kTextBytes] = {};
+      mControl->getErrorText(row, kHostedIsLumo, text);
+      mMessagePanel->show(kErrorTitle, text, nullptr);
+    }
+  }
 }
 
 void CControlEditor::syncRows() {
