@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "control/control_state.h"
@@ -322,6 +323,20 @@ TEST(RowDisplay, UpdateDisplayShowsTheSlotsAgainAndRebuildsTheRowOnlyForNewNames
     control->getParamNames(2);
     control->getProgramNames(2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowEditorTitle, NamesThePlugInTheControlAndTheRow) {
+  auto control = std::make_unique<ctltest::CShowingControl>();
+  ASSERT_EQ(control->loadRow(2, ctltest::fixturePath("fx_editor").c_str(), false), kHostedOk);
+  control->openRowEditor(2, false);  // whether a window opens here or not, it is named first
+  const std::string expected =
+      "fx_editor - LumoControl " + std::to_string(control->getControlNumber() + 1) + ", row 3";
+  EXPECT_EQ(control->rowPlugin(2)->GetEditorTitle(), expected);
+  control->closeRowEditor(2);
 }
 
 }  // namespace
