@@ -1,6 +1,7 @@
 #include "tools/hostkit/hostkit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/library.h"
@@ -73,8 +74,7 @@ void fillTime(vst::VstTimeInfo* time, const HostSettings& settings, double posit
   time->tempo = t.tempo;
   time->ppqPos = t.startPpq + position / settings.sampleRate * t.tempo / 60.0;
   const double barLength = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
-  time->barStartPos =
-      barLength > 0 ? barLength * static_cast<long long>(time->ppqPos / barLength) : 0.0;
+  time->barStartPos = barLength > 0 ? barLength * std::floor(time->ppqPos / barLength) : 0.0;
   time->timeSigNumerator = t.timeSigNumerator;
   time->timeSigDenominator = t.timeSigDenominator;
   time->flags = vst::kVstPpqPosValid | vst::kVstTempoValid | vst::kVstBarsValid |
