@@ -135,7 +135,7 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
 
   // The system's own libraries are refused before anything of theirs runs: a Client's or a
   // Control's entry point would register it with the hub.
-  if (hosting::IsOwnLibraryName(path)) return kHostedIsLumo;
+  if (hosting::IsOwnLibraryName(path) || hosting::IsOwnLibraryFile(path)) return kHostedIsLumo;
   if (OpenLibrary(path) != 0) {
     Unload();
     return kHostedLibraryFailed;

@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
+#include "framework/deliverable_mark.h"
 #include "platform/library.h"
 
 namespace hosting {
@@ -29,6 +32,29 @@ bool IsOwnLibraryName(const char* path) {
       ++i;
     if (i < length) continue;
     if (!std::isalnum(static_cast<unsigned char>(name[length]))) return true;
+  }
+  return false;
+}
+
+bool IsOwnLibraryFile(const char* path) {
+  if (!path || !*path) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  const char* const mark = framework::kDeliverableMark;
+  constexpr std::size_t kLength = framework::kDeliverableMarkLength;
+  // Chunks that overlap by the mark's length less one, so that a mark across two is seen.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::vector<char> buffer(kChunk + kLength);
+  std::size_t kept = 0;
+  while (file) {
+    file.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
+    const std::size_t have = kept + static_cast<std::size_t>(file.gcount());
+    if (have < kLength) return false;
+    for (std::size_t i = 0; i + kLength <= have; ++i) {
+      if (buffer[i] == mark[0] && std::memcmp(&buffer[i], mark, kLength) == 0) return true;
+    }
+    kept = kLength - 1;
+    std::memmove(buffer.data(), buffer.data() + have - kept, kept);
   }
   return false;
 }

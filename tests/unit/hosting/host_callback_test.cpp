@@ -310,6 +310,23 @@ TEST(OwnLibraries, ALoadRefusesTheSystemsOwnLibrariesByNameAndTheHubByWhatItIs) 
   EXPECT_TRUE(journal.events("fx_hostcalls").empty()) << "nothing of it ran";
   EXPECT_FALSE(plugin->IsLoaded());
   std::remove(renamed.c_str());
+  // A Client or a Control under another name is known by the mark its file carries.
+  for (const char* own : {"LumoClient", "LumoControl"}) {
+    const std::string original = libraryPath(own);
+    if (!hostingtest::fileExists(original)) continue;
+    const std::string copy =
+        hostingtest::tempFile(std::string("an_effect_once_") + own + extension);
+    {
+      std::ifstream from(original, std::ios::binary);
+      std::ofstream to(copy, std::ios::binary);
+      to << from.rdbuf();
+    }
+    EXPECT_TRUE(hosting::IsOwnLibraryFile(copy.c_str())) << own;
+    EXPECT_EQ(plugin->Load(copy.c_str(), false), kHostedIsLumo) << own;
+    std::remove(copy.c_str());
+  }
+  EXPECT_FALSE(hosting::IsOwnLibraryFile(libraryPath("fx_gain").c_str()));
+  EXPECT_FALSE(hosting::IsOwnLibraryFile("/nowhere/at/all.so"));
   // The hub under another name is known by its entry.
   const std::string hub = libraryPath("LumoSys");
   if (hostingtest::fileExists(hub)) {
