@@ -6,9 +6,9 @@
 
 namespace {
 
+const int kRecord = 0;
 const void* someTime(void*, int) noexcept LUMO_REALTIME {
-  static const int record = 0;
-  return &record;
+  return &kRecord;
 }
 int someLevel(void*) noexcept LUMO_REALTIME {
   return 2;
