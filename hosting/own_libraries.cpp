@@ -50,8 +50,11 @@ bool IsOwnLibraryFile(const char* path) {
     file.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
     const std::size_t have = kept + static_cast<std::size_t>(file.gcount());
     if (have < kLength) return false;
-    for (std::size_t i = 0; i + kLength <= have; ++i) {
-      if (buffer[i] == mark[0] && std::memcmp(&buffer[i], mark, kLength) == 0) return true;
+    const char* const end = buffer.data() + have - kLength + 1;  // last place a mark starts
+    for (const char* at = buffer.data(); at < end; ++at) {
+      at = static_cast<const char*>(std::memchr(at, mark[0], static_cast<std::size_t>(end - at)));
+      if (!at) break;
+      if (std::memcmp(at, mark, kLength) == 0) return true;
     }
     kept = kLength - 1;
     std::memmove(buffer.data(), buffer.data() + have - kept, kept);
