@@ -23,6 +23,34 @@ CPluginBase* createClient(int inputs, int outputs) {
 // plug-in object without the service, or a value no index space reaches) is no Control.
 constexpr int kMaxParameterBase = 1 << 20;
 
+// The host services of the Client's published table: its own host, asked for the Control row
+// that processes its block.
+CPluginClient* clientOf(void* instance) LUMO_REALTIME {
+  return static_cast<CPluginClient*>(static_cast<CPluginBase*>(instance));
+}
+
+const void* hostTimeCall(void* instance, int flags) noexcept LUMO_REALTIME {
+  return reinterpret_cast<const void*>(
+      clientOf(instance)->askOwnHost(vst::audioMasterGetTime, static_cast<vst::intptr>(flags)));
+}
+
+int hostProcessLevelCall(void* instance) noexcept LUMO_REALTIME {
+  return static_cast<int>(
+      clientOf(instance)->askOwnHost(vst::audioMasterGetCurrentProcessLevel, 0));
+}
+
+int hostAutomationStateCall(void* instance) noexcept LUMO_REALTIME {
+  return static_cast<int>(clientOf(instance)->askOwnHost(vst::audioMasterGetAutomationState, 0));
+}
+
+LumoInstanceTable clientServices() {
+  LumoInstanceTable table{};
+  table.hostTime = hostTimeCall;
+  table.hostProcessLevel = hostProcessLevelCall;
+  table.hostAutomationState = hostAutomationStateCall;
+  return table;
+}
+
 }  // namespace
 
 const framework::PluginIdentity& clientIdentity() {
@@ -40,6 +68,7 @@ const framework::PluginIdentity& clientIdentity() {
 }
 
 CPluginClient::CPluginClient(int inputs, int outputs) : mRegistry(this, InstanceKind::kClient) {
+  mRegistry.setClientServices(clientServices());
   // First stage: everything this object makes itself.
   try {
     const framework::ChannelCounts counts = framework::resolveChannelCounts(inputs, outputs);
@@ -209,6 +238,11 @@ void CPluginClient::takeSavedNumber(int saved) {
 
 // ---- processing
 
+vst::intptr CPluginClient::askOwnHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME {
+  PluginVST* adapter = getAdapter();
+  return adapter ? adapter->callHost(opcode, 0, value) : 0;
+}
+
 void CPluginClient::handleMidiBlock(const MidiEventRecord* records, int count) {
   if (!records || count < 0) count = 0;
   if (count > kMidiQueueSize) count = kMidiQueueSize;
@@ -272,8 +306,14 @@ void CPluginClient::processAudio(void** inputs, void** outputs, int numIn, int n
         control->queueClientMidi(control->instance, call.number, mPending, mPendingCount);
         mPendingCount = 0;
       }
-      control->processClient(control->instance, call.number, inputs, outputs, numIn, numOut, frames,
-                             format);
+      // A Control that can ask this Client's host about the block is told who calls.
+      if (const auto from = tableProcessClientFrom(control)) {
+        from(control->instance, call.number, inputs, outputs, numIn, numOut, frames, format,
+             &mRegistry.table());
+      } else {
+        control->processClient(control->instance, call.number, inputs, outputs, numIn, numOut,
+                               frames, format);
+      }
       // The row's latency and tail every few blocks: a change is heard of soon enough, and
       // most blocks pay nothing for it.
       if (++mBlocksSinceAsked >= kAskEvery) {

@@ -96,6 +96,11 @@ class CPluginClient : public CPluginBase {
   void processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames, int format,
                     int reserved) LUMO_REALTIME override;
 
+  // The Client's audio thread, from inside the linked row's block: this Client's own host asked
+  // about the block (audioMasterGetTime with flags as value, the process level, the automation
+  // state); 0 without an adapter.
+  vst::intptr askOwnHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME;
+
   // The registry (tests look at the numbering and send messages through it).
   CInstanceRegistry& registry() { return mRegistry; }
   const CInstanceRegistry& registry() const { return mRegistry; }

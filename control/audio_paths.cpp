@@ -13,6 +13,7 @@
 
 #include "control/plugin.h"
 #include "framework/pass_through.h"
+#include "framework/plugin_vst.h"
 #include "vst/realtime_unchecked.h"
 
 #if defined(__has_feature)
@@ -60,7 +61,57 @@ void copyChannel(float* to, const float* from, int frames) LUMO_REALTIME {
   if (to != from) std::memcpy(to, from, sizeof(float) * static_cast<std::size_t>(frames));
 }
 
+// The host of a Client's block, through the Client's table: asked while the Client's call runs,
+// on its thread. A Client that offers none of these (an older one) answers 0.
+class CClientHost final : public CHostedTransport {
+ public:
+  explicit CClientHost(const LumoInstanceTable* client) LUMO_REALTIME
+      : mServices(tableHostServices(client)) {}
+  vst::intptr askHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME override {
+    LUMO_UNCHECKED_BEGIN  // the Client's library, and its host behind it
+        switch (opcode) {
+      case vst::audioMasterGetTime:
+        return mServices.time ? reinterpret_cast<vst::intptr>(
+                                    mServices.time(mServices.instance, static_cast<int>(value)))
+                              : 0;
+      case vst::audioMasterGetCurrentProcessLevel:
+        return mServices.processLevel ? mServices.processLevel(mServices.instance) : 0;
+      case vst::audioMasterGetAutomationState:
+        return mServices.automationState ? mServices.automationState(mServices.instance) : 0;
+      default: return 0;
+    }
+    LUMO_UNCHECKED_END
+  }
+
+ private:
+  const ClientHostServices mServices;
+};
+
+// Names the host of the block a row's plug-in runs, for as long as the row runs it.
+class CProcessingFor {
+ public:
+  CProcessingFor(CHostedPlugin& plugin, CHostedTransport& host) LUMO_REALTIME : mPlugin(plugin) {
+    mPlugin.SetProcessingHost(&host);
+  }
+  ~CProcessingFor() LUMO_REALTIME { mPlugin.SetProcessingHost(nullptr); }
+  CProcessingFor(const CProcessingFor&) = delete;
+  CProcessingFor& operator=(const CProcessingFor&) = delete;
+
+ private:
+  CHostedPlugin& mPlugin;
+};
+
 }  // namespace
+
+vst::intptr CPlugin::COwnHost::askHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME {
+  switch (opcode) {
+    case vst::audioMasterGetTime:
+    case vst::audioMasterGetCurrentProcessLevel:
+    case vst::audioMasterGetAutomationState:
+      return mControl.mAdapter ? mControl.mAdapter->callHost(opcode, 0, value) : 0;
+    default: return 0;
+  }
+}
 
 void CPlugin::processAudio(void** inputs, void** outputs, int numIn, int numOut, int frames,
                            int format, int) LUMO_REALTIME {
@@ -88,6 +139,7 @@ bool CPlugin::runRowOnTrack(int r, float** in, float** out, int channels,
   Row& rw = mRows[r];
   CRowProcessing processing(rw.guard);
   if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
+  CProcessingFor block(*rw.plugin, mOwnHost);
   deliverRowMidi(r);
   rw.plugin->Process(in, out, channels, channels, frames);
   return true;
@@ -204,7 +256,7 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
 // ---- services for Clients
 
 void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
-                            int frames, int format) LUMO_REALTIME {
+                            int frames, int format, const LumoInstanceTable* client) LUMO_REALTIME {
   if (!outputs || frames <= 0) return;
   // A 64-bit block passes through: the rows process 32-bit samples only.
   if (format != kFormatFloat32 || !inputs || numIn <= 0 || numOut <= 0 || numIn > kMaxChannels ||
@@ -215,18 +267,20 @@ void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int
   float** in = reinterpret_cast<float**>(inputs);
   float** out = reinterpret_cast<float**>(outputs);
   const int r = clientRow(clientNumber);
-  if (r < 0 || !runClientRow(r, in, out, numIn, numOut, frames))
+  CClientHost host(client);
+  if (r < 0 || !runClientRow(r, in, out, numIn, numOut, frames, host))
     framework::passThrough(in, out, numIn, numOut, frames);
 }
 
-bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut,
-                           int frames) LUMO_REALTIME {
+bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut, int frames,
+                           CHostedTransport& host) LUMO_REALTIME {
   Row& rw = mRows[r];
   if (rw.bypassed.get() || rw.onControl.get()) return false;
   CRowProcessing processing(rw.guard);
   // A plug-in that is suspended is never processed: the block passes through until it runs.
   if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
   CHostedPlugin& plugin = *rw.plugin;
+  CProcessingFor block(plugin, host);
   // The row takes a pair (or one channel) as on the own track; the Client's further channels
   // pass their input through, and outputs without an input are silent.
   const int rowIn = numIn < 2 ? numIn : 2;

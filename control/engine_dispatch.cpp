@@ -94,7 +94,8 @@ void CPlugin::refreshAll() {
       if (slot.assigned.get()) {
         const std::int32_t param = slot.param.get();
         showParameter(SlotTarget(k), static_cast<float>(param + 1));
-        showParameter(SlotParam(k), rw.plugin->GetParameter(static_cast<std::uint32_t>(param)));
+        showParameter(SlotParam(k),
+                      slotValueOf(rw.plugin->GetParameter(static_cast<std::uint32_t>(param))));
       }
       showParameter(SlotMidiOn(k), static_cast<float>(slot.midiOn.get()));
       showParameter(SlotLearn(k), static_cast<float>(slot.learn.get()));

@@ -23,4 +23,11 @@ inline std::int32_t choiceOf(float value) LUMO_REALTIME {
   return integerOf(value + 0.1f);
 }
 
+// A slot's host value from a hosted parameter's: held in 0..1 whatever the plug-in reports (some
+// report unscaled values), NaN read as 0. The plug-in keeps its own value.
+inline float slotValueOf(float value) LUMO_REALTIME {
+  if (!(value >= 0.0f)) return 0.0f;
+  return value > 1.0f ? 1.0f : value;
+}
+
 }  // namespace control

@@ -41,6 +41,13 @@ void processClientCall(void* instance, int clientNumber, void** inputs, void** o
   controlOf(instance)->processClient(clientNumber, inputs, outputs, numIn, numOut, frames, format);
 }
 
+void processClientFromCall(void* instance, int clientNumber, void** inputs, void** outputs,
+                           int numIn, int numOut, int frames, int format,
+                           const LumoInstanceTable* client) noexcept LUMO_REALTIME {
+  controlOf(instance)->processClient(clientNumber, inputs, outputs, numIn, numOut, frames, format,
+                                     client);
+}
+
 int clientParameterBaseCall(void* instance) noexcept {
   return controlOf(instance)->getClientParameterBase();
 }
@@ -93,6 +100,7 @@ LumoInstanceTable CPlugin::services() {
   table.rowPluginName = rowPluginNameCall;
   table.clientTail = clientTailCall;
   table.clientRowState = clientRowStateCall;
+  table.processClientFrom = processClientFromCall;
   return table;
 }
 

@@ -217,7 +217,13 @@ int CPlugin::getTailSize() {
 }
 
 void CPlugin::onHostTurn() {
-  if (!mClosing.load(std::memory_order_acquire)) updateTrackLatency();
+  if (mClosing.load(std::memory_order_acquire)) return;
+  // Rows whose plug-in said its display or its inputs and outputs changed.
+  const std::uint32_t rows = mRowsToRefresh.exchange(0, std::memory_order_acquire);
+  for (int r = 0; r < kRows; ++r) {
+    if (rows & (1u << r)) refreshRowNames(r);
+  }
+  updateTrackLatency();
 }
 
 void CPlugin::onSuspendChanged(bool suspended) {

@@ -156,13 +156,23 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void queueClientMidi(int clientNumber, const MidiEventRecord* records, int count) LUMO_REALTIME;
   // A Client's audio thread: runs the Client's block through its row's plug-in, in pieces of
   // the plug-in's block size, each after the MIDI events whose frames lie in it; passes the
-  // block through (either sample format) when no row processes it.
+  // block through (either sample format) when no row processes it. client is the calling
+  // Client's table: the row's plug-in asks that Client's host about the block (none without
+  // it: its questions get 0).
   void processClient(int clientNumber, void** inputs, void** outputs, int numIn, int numOut,
-                     int frames, int format) LUMO_REALTIME;
+                     int frames, int format,
+                     const LumoInstanceTable* client = nullptr) LUMO_REALTIME;
   // RowClient(0): where a Client finds the rows' link parameters.
   int getClientParameterBase();
   // Any thread: the rate the rows' plug-ins run at, the Control's own.
   double hostedSampleRate() override { return getSampleRate(); }
+  // The plug-in's editor took hold of or let go of a parameter: every slot that follows it
+  // begins or ends its edit with the host, in the order its automation is reported.
+  void hostedParameterGesture(int row, int parameter, bool begin) override;
+  // Any thread: the row's names and latency are read again on the next UI turn.
+  void hostedDisplayChanged(int row) LUMO_REALTIME override;
+  // The Control's own host answers the rows' plug-ins outside a Client's block.
+  CHostedTransport* hostedOwnHost() LUMO_REALTIME override { return &mOwnHost; }
 
   // ---- own operations for the editor (UI thread); a row outside 0..7 does nothing
   // A HostedError; 6 for a bad row.
@@ -196,6 +206,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
                        std::size_t size = CHostedPlugin::kParamTextSize);
   void getParamLabel(int row, int slot, char* text,
                      std::size_t size = CHostedPlugin::kParamTextSize);
+  // UI thread: a restore that refused to load one of the system's own libraries into a row
+  // (kHostedIsLumo), told once: the row, or -1 when there is nothing to tell.
+  int takeRefusedRestoreRow() { return mRefusedRestoreRow.exchange(-1, std::memory_order_acq_rel); }
   // The hub had no room: no chunk, the editor's instance page, audio passed through.
   bool isDisabled() const { return mDisabled; }
   // Shows which Client numbers each row may choose, and each row's link.
@@ -309,6 +322,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
 
   // ---- rows.cpp
   void setRowName(Row& rw, const char* path);
+  // UI thread: a row whose plug-in said its display changed: the slots' texts are shown again,
+  // and the editor rebuilds the row's menus when the program or parameter names changed.
+  void refreshRowNames(int r);
   // UI thread: the rows' tails and latencies read again; the own track's latency and the
   // parallel rows' delays (their lines sized as needed, never on the audio thread) follow.
   void updateTrackLatency();
@@ -358,15 +374,30 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // Delays a parallel row's output by its alignment delay (nothing while the row is closed).
   void alignRow(int r, float** block, int channels, int frames) LUMO_REALTIME;
   // Runs row r for a Client when it is linked there, not bypassed, let in by its guard and
-  // running; false when the block is to pass through instead.
-  bool runClientRow(int r, float** in, float** out, int numIn, int numOut,
-                    int frames) LUMO_REALTIME;
+  // running; false when the block is to pass through instead. host answers the plug-in's
+  // questions about the block.
+  bool runClientRow(int r, float** in, float** out, int numIn, int numOut, int frames,
+                    CHostedTransport& host) LUMO_REALTIME;
 
   // ---- state.cpp
   control::ControlSnapshot snapshot();
   void restore(const control::DecodedControlChunk& chunk);
 
+  // The Control's own host, asked by the rows' plug-ins about the Control's blocks.
+  class COwnHost final : public CHostedTransport {
+   public:
+    explicit COwnHost(CPlugin& control) : mControl(control) {}
+    vst::intptr askHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME override;
+
+   private:
+    CPlugin& mControl;
+  };
+
   CInstanceRegistry mRegistry;
+  COwnHost mOwnHost{*this};
+  // Rows whose plug-in changed its names or latency (bit r), taken on the next UI turn.
+  std::atomic<std::uint32_t> mRowsToRefresh{0};
+  std::atomic<int> mRefusedRestoreRow{-1};
   std::unique_ptr<CParamContainer> mParamSet;
   std::unique_ptr<CProgramBank> mProgramBank;
   std::unique_ptr<Row[]> mRows;

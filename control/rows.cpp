@@ -1,5 +1,6 @@
 // CPlugin: loading and unloading the rows' plug-ins, and the row operations of the editor.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -185,7 +186,44 @@ void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow
 
 int CPlugin::openRowEditor(int r, bool recentre) {
   Row* rw = row(r);
-  return rw ? rw->plugin->OpenEditor(recentre) : kHostedBadIndex;
+  if (!rw) return kHostedBadIndex;
+  // Two rows with the same plug-in, in one Control or two, are told apart by their titles.
+  char title[kRowNameSize + 64];
+  std::snprintf(title, sizeof(title), "%s - LumoControl %d, row %d", rw->name,
+                getControlNumber() + 1, r + 1);
+  rw->plugin->SetEditorTitle(title);
+  return rw->plugin->OpenEditor(recentre);
+}
+
+void CPlugin::hostedDisplayChanged(int r) LUMO_REALTIME {
+  if (r < 0 || r >= kRows) return;
+  mRowsToRefresh.fetch_or(1u << r, std::memory_order_release);
+}
+
+void CPlugin::refreshRowNames(int r) {
+  Row& rw = mRows[r];
+  if (!rw.plugin->IsLoaded()) return;
+  // The names as the editor last fetched them; reading the parameter names again switches
+  // nothing in the plug-in. Program names are compared where the plug-in gives them by index:
+  // reading the others would switch its program under the music.
+  std::unique_ptr<HostedParamNameList> params(new (std::nothrow) HostedParamNameList);
+  std::unique_ptr<HostedProgramNameList> programs(new (std::nothrow) HostedProgramNameList);
+  bool changed = false;
+  if (params) {
+    rw.plugin->GetParamNames(params.get());
+    changed = std::memcmp(params.get(), rw.paramNames.get(), sizeof(*params)) != 0;
+  }
+  if (programs && !changed && rw.plugin->GetIndexedProgramNames(programs.get()))
+    changed = std::memcmp(programs.get(), rw.programNames.get(), sizeof(*programs)) != 0;
+  if (changed) showParameter(RowRefresh, static_cast<float>(r));
+  // The slots' targets (the menus were rebuilt) and their texts, which the new display shows.
+  for (int s = 0; s < kSlotsPerRow; ++s) {
+    const SlotState& slot = rw.slots[s];
+    if (!slot.assigned.get()) continue;
+    const int k = SlotOf(r, s);
+    if (changed) showParameter(SlotTarget(k), static_cast<float>(slot.param.get() + 1));
+    showParameter(SlotParam(k), CPluginBase::getParameter(SlotParam(k), false));
+  }
 }
 
 void CPlugin::closeRowEditor(int r) {

@@ -61,7 +61,8 @@ void CPlugin::assignSlot(int k, float value) {
   if (n == 0) return;
   // The slot takes the parameter's current value (0 without a plug-in or such a parameter),
   // and the host hears it.
-  const float current = mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1));
+  const float current =
+      slotValueOf(mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1)));
   setParameterValue(SlotParam(k), current, 0, false, false);
   showParameter(SlotParam(k), current);
 }
@@ -88,6 +89,7 @@ void CPlugin::hostedParameterChanged(int row, int parameter, float value) LUMO_R
 void CPlugin::followHostedParameter(int row, int parameter, float value, int movedSlot,
                                     bool onlyChanged) LUMO_REALTIME {
   if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams) return;
+  value = slotValueOf(value);
   Row& rw = mRows[row];
   for (int s = kSlotsPerRow - 1; s >= 0; --s) {
     SlotState& slot = rw.slots[s];
@@ -100,6 +102,21 @@ void CPlugin::followHostedParameter(int row, int parameter, float value, int mov
     const bool report = s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
     if (report) reportHostParameter(index, value);
     showFromAudio(index, value);
+  }
+}
+
+void CPlugin::hostedParameterGesture(int row, int parameter, bool begin) {
+  if (row < 0 || row >= kRows || parameter < 0 || parameter >= kFollowableParams || !mAdapter)
+    return;
+  // The slots in the order followHostedParameter reports their automation.
+  for (int s = kSlotsPerRow - 1; s >= 0; --s) {
+    if (mRows[row].slots[s].follows.get() != parameter) continue;
+    const int index = SlotParam(SlotOf(row, s));
+    if (begin) {
+      mAdapter->beginEdit(index);
+    } else {
+      mAdapter->endEdit(index);
+    }
   }
 }
 

@@ -142,7 +142,9 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
     const RowRecord& saved = s.rows[r];
     const std::vector<std::uint8_t>& block = chunk.rowBlock[r];
     if (saved.loaded && saved.path[0]) {
-      if (loadRow(r, saved.path, false) == kHostedOk) {
+      const int code = loadRow(r, saved.path, false);
+      if (code == kHostedIsLumo) mRefusedRestoreRow.store(r, std::memory_order_release);
+      if (code == kHostedOk) {
         loaded[r] = true;
         if (!block.empty()) {
           CRowClosed closed(rw.guard);

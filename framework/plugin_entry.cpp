@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/deliverable_mark.h"
 #include "framework/errors.h"
 #include "framework/plugin_base.h"
 #include "framework/plugin_vst.h"
@@ -125,7 +126,13 @@ vst::AEffect* createEffect(vst::HostCallback host, const PluginIdentity& identit
   }
 }
 
+// Forty bytes no other library holds (framework/deliverable_mark.h).
+extern const char kDeliverableMark[] = "Lumo deliverable 5e0b7c2d: not for a row";
+static_assert(sizeof("Lumo deliverable 5e0b7c2d: not for a row") == kDeliverableMarkLength + 1);
+
 vst::AEffect* pluginMain(vst::HostCallback host, const PluginIdentity& identity) {
+  // Read once, so that no linker leaves the mark out of a deliverable.
+  static_cast<void>(*static_cast<const volatile char*>(kDeliverableMark));
   if (!host) return nullptr;
   char path[1024];
   platform::getOwnModulePath(path, sizeof(path));

@@ -28,16 +28,11 @@ void appendFormatted(std::string& report, const char* format, long value) {
 
 const char* arrangementText(std::int32_t type) {
   switch (type) {
-    case vst::kSpeakerArrMono:
-      return " <kSpeakerArrMono> ";
-    case vst::kSpeakerArrStereo:
-      return " <kSpeakerArrStereo> ";
-    case vst::kSpeakerArrStereoSurround:
-      return " <kSpeakerArrStereoSurround> ";
-    case vst::kSpeakerArrStereoCenter:
-      return " <kSpeakerArrStereoCenter> ";
-    default:
-      return nullptr;
+    case vst::kSpeakerArrMono: return " <kSpeakerArrMono> ";
+    case vst::kSpeakerArrStereo: return " <kSpeakerArrStereo> ";
+    case vst::kSpeakerArrStereoSurround: return " <kSpeakerArrStereoSurround> ";
+    case vst::kSpeakerArrStereoCenter: return " <kSpeakerArrStereoCenter> ";
+    default: return nullptr;
   }
 }
 

@@ -8,21 +8,19 @@
 #include <algorithm>
 
 #include "framework/plugin_base.h"
+#include "hosting/editor_placement.h"
 #include "hosting/hosted_plugin.h"
 
 namespace {
 
 constexpr UINT_PTR kIdleTimer = 1;
 constexpr UINT kIdlePeriodMs = 20;
-// The client area an editor rectangle is raised to; a plug-in's own resize request is not.
-constexpr int kMinimumSide = 100;
 // Until the plug-in names its size, the window is this small and stays hidden.
 constexpr int kInitialX = 10;
 constexpr int kInitialY = 10;
 constexpr int kInitialWidth = 50;
 constexpr int kInitialHeight = 20;
-// Where a window goes when it is larger than the screen, and where a lost position reads.
-constexpr int kOversizePosition = 10;
+// Where a lost position reads.
 constexpr int kUnknownPosition = 200;
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -97,7 +95,20 @@ struct HostedEditorWindow {
 };
 
 int CHostedPlugin::OpenEditor(bool recentre) {
-  if (mEditorWindow) return kHostedOk;
+  if (mEditorWindow) {
+    if (recentre) {
+      // Shift at the click on an open window: centred for its size now.
+      HWND window = static_cast<HWND>(mEditorWindow);
+      RECT rect{};
+      if (GetWindowRect(window, &rect)) {
+        const hosting::EditorPosition at = hosting::PlaceEditorWindow(
+            rect.right - rect.left, rect.bottom - rect.top, GetSystemMetrics(SM_CXFULLSCREEN),
+            GetSystemMetrics(SM_CYFULLSCREEN), false, true, {0, 0});
+        SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
+    return kHostedOk;
+  }
   if (!mLibrary || !mEffect) {
     mEditorOpen = false;
     if (mOwner) mOwner->editorStateChanged(mRow, 0);
@@ -123,7 +134,7 @@ int CHostedPlugin::OpenEditor(bool recentre) {
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   mPreviousWindowProc = reinterpret_cast<void*>(SetWindowLongPtrA(
       window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostedEditorWindow::procedure)));
-  SetWindowTextA(window, GetName().c_str());
+  SetWindowTextA(window, GetEditorTitle().c_str());
   SetTimer(window, kIdleTimer, kIdlePeriodMs, nullptr);
 
   // Asked again once open: many plug-ins know their size only then.
@@ -136,20 +147,14 @@ int CHostedPlugin::OpenEditor(bool recentre) {
 
   if (rect) {
     const vst::ERect bounds = *rect;
-    const int width = std::max(bounds.right - bounds.left, kMinimumSide);
-    const int height = std::max(bounds.bottom - bounds.top, kMinimumSide);
+    const int width = hosting::EditorSide(bounds.right - bounds.left);
+    const int height = hosting::EditorSide(bounds.bottom - bounds.top);
     const SIZE outer = outerSize(window, width, height);
-    int x = mEditorX;
-    int y = mEditorY;
-    if (!mPositionKnown || recentre) {
-      x = (GetSystemMetrics(SM_CXFULLSCREEN) - static_cast<int>(outer.cx)) / 2;
-      y = (GetSystemMetrics(SM_CYFULLSCREEN) - static_cast<int>(outer.cy)) / 2;
-      if (x < 0 || y < 0) {
-        x = kOversizePosition;
-        y = kOversizePosition;
-      }
-    }
-    SetWindowPos(window, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // GetWindowRect remembered the outer corner: the window is placed by its outer corner.
+    const hosting::EditorPosition at = hosting::PlaceEditorWindow(
+        static_cast<int>(outer.cx), static_cast<int>(outer.cy), GetSystemMetrics(SM_CXFULLSCREEN),
+        GetSystemMetrics(SM_CYFULLSCREEN), mPositionKnown, recentre, {mEditorX, mEditorY});
+    SetWindowPos(window, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(window, SW_SHOW);
   }
   mPositionKnown = true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/plugin_base.h"
+#include "hosting/editor_placement.h"
 #include "hosting/hosted_owner.h"
 #include "hosting/hosted_plugin.h"
 #include "platform/x11_error_trap.h"
@@ -27,15 +28,12 @@ namespace {
 using platform::CX11ErrorTrap;
 
 constexpr double kIdlePeriodMs = 20.0;
-// The client area an editor rectangle is raised to; a plug-in's own resize request is not.
-constexpr int kMinimumSide = 100;
 // Until the plug-in names its size, the window is this small and stays unmapped.
 constexpr int kInitialX = 10;
 constexpr int kInitialY = 10;
 constexpr int kInitialWidth = 50;
 constexpr int kInitialHeight = 20;
-// Where a window goes when it is larger than the screen, and where a lost position reads.
-constexpr int kOversizePosition = 10;
+// Where a lost position reads.
 constexpr int kUnknownPosition = 200;
 
 struct COpenWindow {
@@ -83,10 +81,45 @@ bool screenPosition(Display* display, Window window, int* x, int* y) {
   return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
 }
 
+// Places the window's client area at (x, y) with a client size of width by height. The
+// position is remembered as the client area's, so it is asked for as the client area's too
+// (static gravity): a window manager that put its frame's corner there instead would move the
+// window down by the title bar at every reopen.
+void placeWindow(Display* display, Window window, int x, int y, int width, int height) {
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.x = x, hints.y = y, hints.width = width, hints.height = height;
+  hints.win_gravity = StaticGravity;
+  XSetWMNormalHints(display, window, &hints);
+  XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+}
+
+// Centred on the screen for the window's size now (Shift at the click on an open window).
+void recentreWindow(Display* display, Window window) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) return;
+  const int screen = DefaultScreen(display);
+  const hosting::EditorPosition at = hosting::PlaceEditorWindow(
+      static_cast<int>(width), static_cast<int>(height), DisplayWidth(display, screen),
+      DisplayHeight(display, screen), false, true, {0, 0});
+  placeWindow(display, window, at.x, at.y, static_cast<int>(width), static_cast<int>(height));
+  XRaiseWindow(display, window);
+}
+
 }  // namespace
 
 int CHostedPlugin::OpenEditor(bool recentre) {
-  if (mEditorWindow) return kHostedOk;
+  if (mEditorWindow) {
+    COpenWindow* open = recentre ? find(this) : nullptr;
+    if (open) {
+      CX11ErrorTrap trap(open->display);
+      recentreWindow(open->display, open->window);
+    }
+    return kHostedOk;
+  }
   if (!mLibrary || !mEffect) {
     mEditorOpen = false;
     if (mOwner) mOwner->editorStateChanged(mRow, 0);
@@ -108,7 +141,7 @@ int CHostedPlugin::OpenEditor(bool recentre) {
                                  BlackPixel(display, screen));
     if (window) {
       XSelectInput(display, window, StructureNotifyMask);
-      XStoreName(display, window, GetName().c_str());
+      XStoreName(display, window, GetEditorTitle().c_str());
       deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
       XSetWMProtocols(display, window, &deleteAtom, 1);
       const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(mParentWindow));
@@ -140,26 +173,14 @@ int CHostedPlugin::OpenEditor(bool recentre) {
 
   if (rect) {
     const vst::ERect bounds = *rect;
-    const int width = std::max(bounds.right - bounds.left, kMinimumSide);
-    const int height = std::max(bounds.bottom - bounds.top, kMinimumSide);
+    const int width = hosting::EditorSide(bounds.right - bounds.left);
+    const int height = hosting::EditorSide(bounds.bottom - bounds.top);
     CX11ErrorTrap trap(display);
     const int screen = DefaultScreen(display);
-    int x = mEditorX;
-    int y = mEditorY;
-    if (!mPositionKnown || recentre) {
-      x = (DisplayWidth(display, screen) - width) / 2;
-      y = (DisplayHeight(display, screen) - height) / 2;
-      if (x < 0 || y < 0) {
-        x = kOversizePosition;
-        y = kOversizePosition;
-      }
-    }
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize;
-    hints.x = x, hints.y = y, hints.width = width, hints.height = height;
-    XSetWMNormalHints(display, window, &hints);
-    XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
+    const hosting::EditorPosition at = hosting::PlaceEditorWindow(
+        width, height, DisplayWidth(display, screen), DisplayHeight(display, screen),
+        mPositionKnown, recentre, {mEditorX, mEditorY});
+    placeWindow(display, window, at.x, at.y, width, height);
     XMapRaised(display, window);
   }
   mPositionKnown = true;

@@ -10,6 +10,7 @@
 
 #include "hosting/diagnostics.h"
 #include "hosting/hosted_owner.h"
+#include "hosting/own_libraries.h"
 #include "platform/bounded_text.h"
 #include "platform/library.h"
 #include "vst/realtime_unchecked.h"
@@ -27,6 +28,31 @@ const char* const kErrorTexts[] = {
     "Unsupported VST Version.",
     "The selected Plug-In does not support processReplacing.",
     "Unable to handle the Input/Output Configuration.",
+    "LumoControl, LumoClient and LumoSys cannot run in a row.",
+};
+static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == kHostedIsLumo + 1);
+
+// The object whose plug-in's entry point or effOpen runs now. Loading happens on user-interface
+// threads only; a load started from inside another (a plug-in loading on our callback) finds
+// its own object and puts the outer one back.
+std::atomic<CHostedPlugin*> gLoadingNow{nullptr};
+
+class CLoadingScope {
+ public:
+  explicit CLoadingScope(CHostedPlugin* object)
+      : mOuter(gLoadingNow.exchange(object, std::memory_order_acq_rel)) {}
+  ~CLoadingScope() { end(); }
+  void end() {
+    if (mEnded) return;
+    mEnded = true;
+    gLoadingNow.store(mOuter, std::memory_order_release);
+  }
+  CLoadingScope(const CLoadingScope&) = delete;
+  CLoadingScope& operator=(const CLoadingScope&) = delete;
+
+ private:
+  CHostedPlugin* mOuter;
+  bool mEnded = false;
 };
 
 }  // namespace
@@ -50,7 +76,7 @@ CHostedPlugin::~CHostedPlugin() {
 }
 
 void CHostedPlugin::GetErrorText(int code, char* text) {
-  if (!text || code < 0 || code > kHostedBadChannels) return;
+  if (!text || code < 0 || code > kHostedIsLumo) return;
   platform::copyBounded(text, kHostedErrorTextSize, kErrorTexts[code]);
 }
 
@@ -107,9 +133,16 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
   mPositionKnown = false;
   Unload();
 
+  // The system's own libraries are refused before anything of theirs runs: a Client's or a
+  // Control's entry point would register it with the hub.
+  if (hosting::IsOwnLibraryName(path) || hosting::IsOwnLibraryFile(path)) return kHostedIsLumo;
   if (OpenLibrary(path) != 0) {
     Unload();
     return kHostedLibraryFailed;
+  }
+  if (hosting::IsHubLibrary(mLibrary)) {
+    Unload();
+    return kHostedIsLumo;
   }
 
   void* entry = platform::findSymbol(mLibrary, "VSTPluginMain");
@@ -120,6 +153,9 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
   }
   mEntryPoint = reinterpret_cast<vst::EntryProc>(entry);
 
+  // While the entry point and effOpen run, the effect does not carry this object yet: the
+  // host callback finds it as the one loading now, for the rate and block size.
+  CLoadingScope loading(this);
   vst::AEffect* effect = nullptr;
   try {
     effect = mEntryPoint(&AudioMasterCallback);
@@ -138,6 +174,7 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
 
   Dispatch(vst::effOpen);
   effect->user = this;
+  loading.end();
   Dispatch(vst::effGetVstVersion);
 
   mInstrument = (effect->flags & vst::kFlagIsSynth) != 0;
@@ -205,6 +242,18 @@ void CHostedPlugin::SetName(const char* text) {
   mName = text ? text : "";
 }
 
+void CHostedPlugin::SetEditorTitle(const char* text) {
+  mEditorTitle = text ? text : "";
+}
+
+std::string CHostedPlugin::GetEditorTitle() {
+  return mEditorTitle.empty() ? mName : mEditorTitle;
+}
+
+CHostedPlugin* CHostedPlugin::LoadingNow() {
+  return gLoadingNow.load(std::memory_order_acquire);
+}
+
 std::string CHostedPlugin::GetName() {
   return mName;
 }
@@ -256,6 +305,18 @@ void CHostedPlugin::GetProgramNames(HostedProgramNameList* list) {
   // Listing must not leave the plug-in on another program than the user chose.
   if (switched && current >= 0 && current < mProgramCount) Dispatch(vst::effSetProgram, 0, current);
   list->count = static_cast<std::uint32_t>(count);
+}
+
+bool CHostedPlugin::GetIndexedProgramNames(HostedProgramNameList* list) {
+  if (!list) return false;
+  std::memset(list, 0, sizeof(*list));
+  const std::int32_t count = std::min<std::int32_t>(GetNumPrograms(), 128);
+  list->count = static_cast<std::uint32_t>(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (DispatchText(vst::effGetProgramNameIndexed, i, list->name[i], sizeof(list->name[i])) == 0)
+      return false;
+  }
+  return true;
 }
 
 void CHostedPlugin::SetProgram(std::uint32_t index) {
@@ -318,6 +379,21 @@ void CHostedPlugin::NotifyOwner(int) {}
 
 void CHostedPlugin::ParameterAutomated(std::int32_t index, float value) {
   if (mOwner) mOwner->hostedParameterChanged(mRow, index, value);
+}
+
+void CHostedPlugin::ParameterGesture(std::int32_t index, bool begin) {
+  if (mOwner) mOwner->hostedParameterGesture(mRow, index, begin);
+}
+
+void CHostedPlugin::DisplayChanged() LUMO_REALTIME {
+  if (mOwner) mOwner->hostedDisplayChanged(mRow);
+}
+
+vst::intptr CHostedPlugin::AskHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME {
+  // Acquire: the host the processing thread named before it called the plug-in.
+  CHostedTransport* host = mProcessingHost.load(std::memory_order_acquire);
+  if (!host && mOwner) host = mOwner->hostedOwnHost();
+  return host ? host->askHost(opcode, value) : 0;
 }
 
 bool CHostedPlugin::HasChunks() {

@@ -31,6 +31,7 @@ enum HostedError : int {
   kHostedBadVersion = 7,
   kHostedNoReplacing = 8,
   kHostedBadChannels = 9,
+  kHostedIsLumo = 10,  // LumoControl, LumoClient or LumoSys: never hosted in a row
 };
 
 // GetErrorText writes at most this many bytes, terminator included.
@@ -84,6 +85,9 @@ class CHostedPlugin {
   virtual vst::AEffect* GetEffect();
   virtual void SetName(const char* text);
   virtual std::string GetName();
+  // The editor window's title; the name when none was given.
+  void SetEditorTitle(const char* text);
+  std::string GetEditorTitle();
   virtual bool IsInstrument();
   // Any thread.
   virtual bool ReceivesMidi() LUMO_REALTIME;
@@ -109,6 +113,9 @@ class CHostedPlugin {
   // May switch programs to read names that the plug-in gives only for the current program;
   // the program that was current is selected again afterwards.
   virtual void GetProgramNames(HostedProgramNameList* list);
+  // The same list as GetProgramNames without switching programs: false (the list then
+  // incomplete) when the plug-in names some program only while it is the current one.
+  bool GetIndexedProgramNames(HostedProgramNameList* list);
   virtual void SetProgram(std::uint32_t index);
   // The plug-in's current program (effGetProgram), 0 when empty or out of range.
   virtual std::uint32_t GetProgram();
@@ -128,6 +135,23 @@ class CHostedPlugin {
   virtual void NotifyOwner(int value);
   // From the host callback, on whatever thread the plug-in calls it.
   virtual void ParameterAutomated(std::int32_t index, float value);
+  // From the host callback: the plug-in's editor took hold of (begin) or let go of a parameter.
+  void ParameterGesture(std::int32_t index, bool begin);
+  // From the host callback, any thread: the plug-in's names or latency changed.
+  void DisplayChanged() LUMO_REALTIME;
+  // From the host callback, any thread: a question about the block being processed (time,
+  // process level, automation state), answered by the host of the block that runs now, or by
+  // the owner's own host when none runs.
+  vst::intptr AskHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME;
+  // The one thread that processes the row, around its block: who the block belongs to. Null
+  // afterwards. The guard that keeps a second processor out keeps this single-writer.
+  void SetProcessingHost(CHostedTransport* host) LUMO_REALTIME {
+    mProcessingHost.store(host, std::memory_order_release);
+  }
+  // The host callback while Load runs the plug-in's entry point and effOpen, before the effect
+  // carries its object: the object that is loading now (on any Control of this library), or
+  // null.
+  static CHostedPlugin* LoadingNow();
 
   // ---- UI thread: state
   virtual bool HasChunks();
@@ -214,6 +238,7 @@ class CHostedPlugin {
   void* mPreviousWindowProc = nullptr;
   void* mLibrary = nullptr;
   std::string mName;
+  std::string mEditorTitle;
   std::string mLibraryError;
   bool mEditorOpen = false;
   vst::EntryProc mEntryPoint = nullptr;
@@ -235,6 +260,8 @@ class CHostedPlugin {
   bool mPositionKnown = false;
   std::uint8_t mMidiChannelFilter = 0;
   std::atomic<bool> mRunning{false};  // set by Resume, cleared by Suspend (UI thread)
+  // Whose block runs now (the processing thread writes, the host callback reads).
+  std::atomic<CHostedTransport*> mProcessingHost{nullptr};
 
   // Processing buffers: spare output for mono mixing, dummy input (silent), dummy output, and
   // the mono mix of two channels (so the caller's input buffers are never written).

@@ -133,7 +133,7 @@ void CHostedPlugin::ProcessEvents(const MidiEventRecord* events,
   mEventBlock.reserved = 0;
   // The block goes out even when every record was filtered: the plug-in learns there is none.
   LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-  try {
+      try {
     effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &mEventBlock, 0.0f);
   } catch (...) {
   }
@@ -236,7 +236,7 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
 
   if (call) {
     LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-    try {
+        try {
       effect->processReplacing(effect, in, out, frames);
     } catch (...) {
     }

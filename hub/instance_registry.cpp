@@ -56,6 +56,13 @@ void CInstanceRegistry::setControlServices(const LumoInstanceTable& services) {
   mTable.rowPluginName = services.rowPluginName;
   mTable.clientTail = services.clientTail;
   mTable.clientRowState = services.clientRowState;
+  mTable.processClientFrom = services.processClientFrom;
+}
+
+void CInstanceRegistry::setClientServices(const LumoInstanceTable& services) {
+  mTable.hostTime = services.hostTime;
+  mTable.hostProcessLevel = services.hostProcessLevel;
+  mTable.hostAutomationState = services.hostAutomationState;
 }
 
 CInstanceRegistry::~CInstanceRegistry() {

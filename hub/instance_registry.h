@@ -41,6 +41,8 @@ class CInstanceRegistry {
   // A Control, before open(): the Control's services in its published table (the service
   // fields of services are taken; the rest is the registry's).
   void setControlServices(const LumoInstanceTable& services);
+  // A Client, before open(): its host services in its published table (hostTime and the rest).
+  void setClientServices(const LumoInstanceTable& services);
   // The table this instance publishes.
   const LumoInstanceTable& table() const { return mTable; }
   // Closes when the owner did not; the owner should close from its own destructor, while its

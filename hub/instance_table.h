@@ -10,7 +10,7 @@
 // size ends before the later fields, which it then treats as absent).
 //
 // Every function is noexcept: nothing is thrown across the boundary. The Control's services
-// are null in a Client's table.
+// are null in a Client's table, the Client's in a Control's.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +74,20 @@ struct LumoInstanceTable {
   // ---- version 4
   // Any thread: what the row linked to the Client does with its blocks now (kClientRow...).
   int (*clientRowState)(void* instance, int clientNumber) noexcept LUMO_REALTIME;
+  // A Client's audio thread: processClient, told which Client calls (client, the caller's own
+  // table) so that the row's plug-in asks the Client's host about this block: its transport,
+  // its process level, its automation state. A null client, or one whose table has none of
+  // the services below, answers the plug-in 0 for each.
+  void (*processClientFrom)(void* instance, int clientNumber, void** inputs, void** outputs,
+                            int numIn, int numOut, int frames, int format,
+                            const LumoInstanceTable* client) noexcept LUMO_REALTIME;
+  // The Client's services for the Control row that processes its block, called on the Client's
+  // audio thread from inside processClientFrom: its host's answers, asked now. hostTime hands
+  // on the host's own time record (a VstTimeInfo, valid for this block) for the flags asked,
+  // null when the host gives none.
+  const void* (*hostTime)(void* instance, int flags) noexcept LUMO_REALTIME;
+  int (*hostProcessLevel)(void* instance) noexcept LUMO_REALTIME;
+  int (*hostAutomationState)(void* instance) noexcept LUMO_REALTIME;
 };
 
 }  // extern "C"
@@ -106,6 +120,29 @@ inline auto tableClientTail(const LumoInstanceTable* table) LUMO_REALTIME {
 // A readable table's row state service; null where its version has none.
 inline auto tableClientRowState(const LumoInstanceTable* table) LUMO_REALTIME {
   return table && table->version >= 4 ? table->clientRowState : nullptr;
+}
+
+// A readable Control table's processClientFrom; null where its version has none.
+inline auto tableProcessClientFrom(const LumoInstanceTable* table) LUMO_REALTIME {
+  return table && table->version >= 4 ? table->processClientFrom : nullptr;
+}
+
+// The host services of a readable Client table: each null where the table's version has none.
+struct ClientHostServices {
+  const void* (*time)(void* instance, int flags) noexcept LUMO_REALTIME = nullptr;
+  int (*processLevel)(void* instance) noexcept LUMO_REALTIME = nullptr;
+  int (*automationState)(void* instance) noexcept LUMO_REALTIME = nullptr;
+  void* instance = nullptr;
+};
+inline ClientHostServices tableHostServices(const LumoInstanceTable* table) LUMO_REALTIME {
+  ClientHostServices services;
+  table = readableTable(table);
+  if (!table || table->version < 4 || table->kind != kInstanceTableClient) return services;
+  services.time = table->hostTime;
+  services.processLevel = table->hostProcessLevel;
+  services.automationState = table->hostAutomationState;
+  services.instance = table->instance;
+  return services;
 }
 
 // The table when it is a readable Control's with every service a Client calls.

@@ -254,6 +254,58 @@ struct VstParameterProperties {
   char future[16];
 };
 
+// The host's transport for the block being processed (audioMasterGetTime; value = the flags of
+// the fields the plug-in wants). Eight doubles, then six int32: 88 bytes on every target.
+struct VstTimeInfo {
+  double samplePos;  // frames since the song's start, at the block's first frame
+  double sampleRate;
+  double nanoSeconds;  // system time
+  double ppqPos;       // position in quarter notes
+  double tempo;        // beats per minute
+  double barStartPos;  // quarter-note position of the bar's start
+  double cycleStartPos;
+  double cycleEndPos;
+  int32 timeSigNumerator;
+  int32 timeSigDenominator;
+  int32 smpteOffset;
+  int32 smpteFrameRate;
+  int32 samplesToNextClock;
+  int32 flags;  // TimeInfoFlags: the transport's state and which fields are valid
+};
+
+enum TimeInfoFlags : int32 {
+  kVstTransportChanged = 1,
+  kVstTransportPlaying = 1 << 1,
+  kVstTransportCycleActive = 1 << 2,
+  kVstTransportRecording = 1 << 3,
+  kVstAutomationWriting = 1 << 6,
+  kVstAutomationReading = 1 << 7,
+  kVstNanosValid = 1 << 8,
+  kVstPpqPosValid = 1 << 9,
+  kVstTempoValid = 1 << 10,
+  kVstBarsValid = 1 << 11,
+  kVstCyclePosValid = 1 << 12,
+  kVstTimeSigValid = 1 << 13,
+  kVstSmpteValid = 1 << 14,
+  kVstClockValid = 1 << 15,
+};
+
+// Answers to audioMasterGetCurrentProcessLevel and audioMasterGetAutomationState.
+enum ProcessLevel : int32 {
+  kVstProcessLevelUnknown = 0,
+  kVstProcessLevelUser = 1,
+  kVstProcessLevelRealtime = 2,
+  kVstProcessLevelPrefetch = 3,
+  kVstProcessLevelOffline = 4,
+};
+enum AutomationState : int32 {
+  kVstAutomationUnsupported = 0,
+  kVstAutomationOff = 1,
+  kVstAutomationRead = 2,
+  kVstAutomationWrite = 3,
+  kVstAutomationReadWrite = 4,
+};
+
 struct ERect {
   int16 top;
   int16 left;
@@ -335,5 +387,9 @@ static_assert(offsetof(VstParameterProperties, displayIndex) == 104);
 static_assert(offsetof(VstParameterProperties, categoryLabel) == 112);
 static_assert(offsetof(VstParameterProperties, future) == 136);
 static_assert(sizeof(ERect) == 8);
+static_assert(sizeof(VstTimeInfo) == 88);
+static_assert(offsetof(VstTimeInfo, tempo) == 32);
+static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64);
+static_assert(offsetof(VstTimeInfo, flags) == 84);
 
 }  // namespace vst

@@ -177,6 +177,15 @@ void CControlEditor::onTick() {
   applyMarked();
   syncRows();
   showStoppedRow();
+  // A restored project that named one of the system's own libraries for a row: said once.
+  if (mControl && isOpen() && !mTooManyInstances && mMessagePanel) {
+    const int row = mControl->takeRefusedRestoreRow();
+    if (row >= 0) {
+      char text[kTextBytes] = {};
+      mControl->getErrorText(row, kHostedIsLumo, text);
+      mMessagePanel->show(kErrorTitle, text, nullptr);
+    }
+  }
 }
 
 void CControlEditor::showStoppedRow() {
@@ -486,13 +495,17 @@ void CControlEditor::valueChanged(int tag, float value) {
     choosePlugin(r);
   } else if ((r = rowOfIndex(tag, RowEditor(0))) >= 0 ||
              (r = rowOfIndex(tag, knobs_page::editorTag(0))) >= 0) {
+    CToggleButton* button = at<CToggleButton>(tag == RowEditor(r) ? table::editorButton(r)
+                                                                  : table::knobsEditorButton(r));
+    const bool recentre = button && (button->getLastModifiers() & gui::kShift);
     if (value >= 0.5f) {
-      CToggleButton* button = at<CToggleButton>(tag == RowEditor(r) ? table::editorButton(r)
-                                                                    : table::knobsEditorButton(r));
-      const bool recentre = button && (button->getLastModifiers() & gui::kShift);
       // A window that cannot be opened leaves both buttons off.
       if (mControl->openRowEditor(r, recentre) != kHostedOk)
         setBoth(table::editorButton(r), table::knobsEditorButton(r), 0.0f);
+    } else if (recentre && mControl->rowPlugin(r) && mControl->rowPlugin(r)->IsEditorOpen()) {
+      // Shift on an open window's button brings the window back to the centre and keeps it open.
+      mControl->openRowEditor(r, true);
+      setBoth(table::editorButton(r), table::knobsEditorButton(r), 1.0f);
     } else {
       mControl->closeRowEditor(r);
     }

@@ -41,6 +41,11 @@
 //                               program names; calls out of the hosts' order counted
 // fx_strict_chunks      2/2     the same with a 16-byte program chunk, read one byte past its
 //                               end as a C string (a chunk without a zero byte there counted)
+// fx_hostquery          2/2     asks what a tempo-synced effect asks (rate, block size, time,
+//                               process level, automation state, vendor, product, canDo) in its
+//                               entry point, effOpen, processReplacing and its editor's gesture,
+//                               keeps the answers (HostAnswers), and sends audioMasterUpdateDisplay
+//                               and a new name on request (below)
 // fx_nulleffect         -       the entry point returns null
 // fx_badmagic           -       the entry point returns a record without the 'VstP' magic
 // fx_noentry            -       exports neither VSTPluginMain nor main
@@ -243,5 +248,31 @@ inline std::string manyParamName(int index) {
   name.resize(kManyParamName, '=');
   return name;
 }
+
+// ---- fx_hostquery: one parameter "Time"; out = in. Every answer is kept where it was asked;
+// kCmdHostAnswers copies them into ptr (a HostAnswers). Processing writes the block fields and
+// is read after the block, on the test's own thread.
+constexpr vst::int32 kHostQueryId = vst::fourCC('L', 'f', 'H', 'q');
+// The fields asked for with audioMasterGetTime in processReplacing and in the gesture.
+constexpr vst::int32 kHostQueryTimeFlags =
+    vst::kVstPpqPosValid | vst::kVstTempoValid | vst::kVstBarsValid | vst::kVstTimeSigValid;
+struct HostTime {
+  int answered;  // 1 when the host gave a time record
+  double samplePos, sampleRate, ppqPos, tempo;
+  vst::int32 flags;
+};
+struct HostAnswers {
+  vst::intptr entryRate, entryBlock, openRate, openBlock;
+  // Asked in processReplacing (the last block) and in the gesture (kCmdAutomate).
+  HostTime blockTime, gestureTime;
+  vst::intptr blockLevel, blockAutomation, gestureLevel, gestureAutomation;
+  int blocks;  // processReplacing calls
+  vst::intptr vendorAnswer, productAnswer, timeCanDo;
+  char vendor[64], product[64];
+};
+constexpr vst::int32 kCmdHostAnswers = vst::fourCC('h', 'a', 'n', 's');
+// Parameter 0's name becomes "Renamed" and the host hears audioMasterUpdateDisplay (`value`
+// 0) or audioMasterIOChanged (`value` 1); answers the host's answer.
+constexpr vst::int32 kCmdRename = vst::fourCC('r', 'n', 'a', 'm');
 
 }  // namespace fixtures

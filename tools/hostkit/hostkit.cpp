@@ -1,6 +1,7 @@
 #include "tools/hostkit/hostkit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/library.h"
@@ -59,7 +60,25 @@ bool hostCanDo(const char* text, const HostSettings& settings) {
   static const char* const kAlways[] = {"sendVstEvents", "sendVstMidiEvent", "supplyIdle"};
   for (const char* t : kAlways)
     if (std::strcmp(text, t) == 0) return true;
+  if (settings.transport.givesTime && std::strcmp(text, "sendVstTimeInfo") == 0) return true;
   return settings.canSizeWindow && std::strcmp(text, "sizeWindow") == 0;
+}
+
+// The transport at sample position `position`: every field, valid or not, and the flags of
+// the ones the host keeps (a host fills what it has whatever was asked).
+void fillTime(vst::VstTimeInfo* time, const HostSettings& settings, double position) {
+  const HostTransport& t = settings.transport;
+  *time = vst::VstTimeInfo{};
+  time->samplePos = position;
+  time->sampleRate = settings.sampleRate;
+  time->tempo = t.tempo;
+  time->ppqPos = t.startPpq + position / settings.sampleRate * t.tempo / 60.0;
+  const double barLength = 4.0 * t.timeSigNumerator / t.timeSigDenominator;
+  time->barStartPos = barLength > 0 ? barLength * std::floor(time->ppqPos / barLength) : 0.0;
+  time->timeSigNumerator = t.timeSigNumerator;
+  time->timeSigDenominator = t.timeSigDenominator;
+  time->flags = vst::kVstPpqPosValid | vst::kVstTempoValid | vst::kVstBarsValid |
+                vst::kVstTimeSigValid | (t.playing ? vst::kVstTransportPlaying : 0);
 }
 
 }  // namespace
@@ -109,6 +128,8 @@ void HostRecord::clear() {
   callsDuringEntry = 0;
   callsWithNullEffect = 0;
   wantMidi = 0;
+  timeFlagsAsked = 0;
+  timeAskedWhileProcessing = 0;
   for (auto& c : calls) c.store(0, std::memory_order_relaxed);
 }
 
@@ -204,12 +225,8 @@ vst::intptr CPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr val
   switch (opcode) {
     case audioMasterAutomate: mRecord.recordAutomation(index, opt); return 0;
     case audioMasterVersion: return kHostVersion;
-    case audioMasterWantMidi:
-      mRecord.wantMidi.fetch_add(1, std::memory_order_relaxed);
-      return 1;
-    case audioMasterIOChanged:
-      mRecord.ioChanged.fetch_add(1, std::memory_order_relaxed);
-      return 1;
+    case audioMasterWantMidi: mRecord.wantMidi.fetch_add(1, std::memory_order_relaxed); return 1;
+    case audioMasterIOChanged: mRecord.ioChanged.fetch_add(1, std::memory_order_relaxed); return 1;
     case audioMasterSizeWindow: {
       {
         std::lock_guard<std::mutex> guard(mRecord.mutex);
@@ -222,7 +239,13 @@ vst::intptr CPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr val
     case audioMasterGetSampleRate: return static_cast<intptr>(mSettings.sampleRate);
     case audioMasterGetBlockSize: return mSettings.blockSize;
     case audioMasterGetCurrentProcessLevel: return tProcessDepth > 0 ? 2 : 1;
-    case audioMasterGetAutomationState: return 1;  // automation off
+    case audioMasterGetAutomationState: return mSettings.transport.automationState;
+    case audioMasterGetTime:
+      mRecord.timeFlagsAsked.store(static_cast<int>(value), std::memory_order_relaxed);
+      mRecord.timeAskedWhileProcessing.store(tProcessDepth > 0 ? 1 : 0, std::memory_order_relaxed);
+      if (!mSettings.transport.givesTime) return 0;
+      fillTime(&mTime, mSettings, mSamplePosition);
+      return reinterpret_cast<intptr>(&mTime);
     case audioMasterGetVendorString: writeText(ptr, kHostVendor); return 1;
     case audioMasterGetProductString: writeText(ptr, kHostProduct); return 1;
     case audioMasterGetVendorVersion: return kHostVendorVersion;
@@ -239,7 +262,7 @@ vst::intptr CPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr val
       mRecord.endEdit.push_back(index);
       return 1;
     }
-    // No time information, no events taken from the plug-in, no latencies of our own.
+    // No events taken from the plug-in, no latencies of our own.
     default: return 0;
   }
 }
@@ -296,10 +319,18 @@ std::string CPlugin::readText(vst::int32 opcode, vst::int32 index, vst::intptr v
   return text;
 }
 
-std::string CPlugin::effectName() { return readText(vst::effGetEffectName); }
-std::string CPlugin::productString() { return readText(vst::effGetProductString); }
-std::string CPlugin::vendorString() { return readText(vst::effGetVendorString); }
-int CPlugin::vendorVersion() { return static_cast<int>(dispatch(vst::effGetVendorVersion)); }
+std::string CPlugin::effectName() {
+  return readText(vst::effGetEffectName);
+}
+std::string CPlugin::productString() {
+  return readText(vst::effGetProductString);
+}
+std::string CPlugin::vendorString() {
+  return readText(vst::effGetVendorString);
+}
+int CPlugin::vendorVersion() {
+  return static_cast<int>(dispatch(vst::effGetVendorVersion));
+}
 
 std::string CPlugin::uniqueIdText() {
   if (!mEffect) return {};
@@ -309,10 +340,18 @@ std::string CPlugin::uniqueIdText() {
   return text;
 }
 
-std::string CPlugin::paramName(int index) { return readText(vst::effGetParamName, index); }
-std::string CPlugin::paramLabel(int index) { return readText(vst::effGetParamLabel, index); }
-std::string CPlugin::paramDisplay(int index) { return readText(vst::effGetParamDisplay, index); }
-std::string CPlugin::programName() { return readText(vst::effGetProgramName); }
+std::string CPlugin::paramName(int index) {
+  return readText(vst::effGetParamName, index);
+}
+std::string CPlugin::paramLabel(int index) {
+  return readText(vst::effGetParamLabel, index);
+}
+std::string CPlugin::paramDisplay(int index) {
+  return readText(vst::effGetParamDisplay, index);
+}
+std::string CPlugin::programName() {
+  return readText(vst::effGetProgramName);
+}
 
 std::string CPlugin::programNameIndexed(int index, bool* ok) {
   vst::intptr answer = 0;
@@ -355,6 +394,11 @@ void CPlugin::setParameter(int index, float value) {
 void CPlugin::process(float** inputs, float** outputs, int frames) {
   if (!mEffect || frames <= 0) return;
   ProcessScope scope;
+  struct Advance {  // the next block starts where this one ends
+    double& position;
+    int frames;
+    ~Advance() { position += frames; }
+  } advance{mSamplePosition, frames};
   if ((mEffect->flags & vst::kFlagCanReplacing) && mEffect->processReplacing) {
     mEffect->processReplacing(mEffect, inputs, outputs, frames);
     return;

@@ -40,9 +40,12 @@ struct HostRecord {
   std::vector<int> beginEdit, endEdit;
   std::vector<std::pair<int, int>> sizeWindow;
   std::atomic<int> ioChanged{0};
-  std::atomic<int> callsDuringEntry{0};   // host calls made before the entry point returned
+  std::atomic<int> callsDuringEntry{0};  // host calls made before the entry point returned
   std::atomic<int> callsWithNullEffect{0};
   std::atomic<int> wantMidi{0};
+  // The flags of the last audioMasterGetTime, and whether it came during a processing call.
+  std::atomic<int> timeFlagsAsked{0};
+  std::atomic<int> timeAskedWhileProcessing{0};
   std::atomic<int> calls[kCountedOpcodes] = {};  // every host call, by opcode
 
   // The reports recorded so far, in the order their slots were taken.
@@ -62,11 +65,24 @@ struct HostRecord {
   std::atomic<int> mAutomationCount{0};
 };
 
+// The song position the host plays: audioMasterGetTime answers it for the start of the block
+// being processed (the kit's sample position advances by each processed block's frames).
+struct HostTransport {
+  bool givesTime = true;  // false: audioMasterGetTime answers 0
+  bool playing = true;
+  double tempo = 120.0;
+  double startPpq = 0.0;  // the quarter-note position at sample position 0
+  int timeSigNumerator = 4;
+  int timeSigDenominator = 4;
+  int automationState = vst::kVstAutomationOff;  // audioMasterGetAutomationState
+};
+
 // What the host answers. Set before load() where it matters.
 struct HostSettings {
   float sampleRate = 44100.0f;
   int blockSize = 512;
   bool canSizeWindow = true;  // answer to canDo "sizeWindow" and audioMasterSizeWindow
+  HostTransport transport;
 };
 
 // The host's identity as it answers the plug-in.
@@ -106,6 +122,8 @@ class CPlugin {
   HostSettings& settings() { return mSettings; }
   const std::string& path() const { return mPath; }
   bool isResumed() const { return mResumed; }
+  // Frames processed so far: the transport's sample position.
+  double samplePosition() const { return mSamplePosition; }
 
   // Any opcode; 0 once the effect is closed. effOpen, effMainsChanged and effClose sent this way
   // are tracked like those of start(), stop() and close().
@@ -171,8 +189,7 @@ class CPlugin {
                                            float opt);
   static vst::intptr callback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
                               vst::intptr value, void* ptr, float opt);
-  vst::intptr answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
-                     float opt);
+  vst::intptr answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr, float opt);
   std::string readText(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
                        vst::intptr* result = nullptr);
   void reserveEvents(std::size_t count);
@@ -180,9 +197,9 @@ class CPlugin {
 
   void* mLibrary = nullptr;
   vst::AEffect* mEffect = nullptr;
-  bool mOpen = false;      // the effect exists and has not been closed
-  bool mOpened = false;    // effOpen was sent
-  bool mResumed = false;   // effMainsChanged 1 was sent last
+  bool mOpen = false;             // the effect exists and has not been closed
+  bool mOpened = false;           // effOpen was sent
+  bool mResumed = false;          // effMainsChanged 1 was sent last
   void* mEditorWindow = nullptr;  // the capture window while captureEditor runs
   std::string mPath;
   HostSettings mSettings;
@@ -191,6 +208,9 @@ class CPlugin {
   // count and reserved word, then one pointer per event).
   std::vector<vst::VstMidiEvent> mEvents;
   std::vector<vst::intptr> mEventBlock;
+  // The time record audioMasterGetTime hands out, filled anew at each question.
+  vst::VstTimeInfo mTime{};
+  double mSamplePosition = 0.0;
 };
 
 // ---- Editor host: an editor of a loaded plug-in in a host window, driven as a user drives it.

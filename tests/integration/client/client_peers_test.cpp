@@ -1,9 +1,11 @@
-// A real plug-in that nobody here wrote, in a LumoControl row that a LumoClient plays through:
+// Real plug-ins that nobody here wrote, in a LumoControl row that a LumoClient plays through:
 // LSP's limiter reports its look-ahead as latency from inside its processing (and again when the
-// look-ahead moves), which the Client's host must hear of while playing. Skipped when the
-// plug-in is not installed.
+// look-ahead moves), which the Client's host must hear of while playing; LSP's slapback delay,
+// synchronised to the host's tempo, follows the tempo of the Client's host. Skipped when the
+// plug-ins are not installed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,70 @@ TEST(ClientPeers, LimiterLatencyReachesTheClientsHostWhilePlaying) {
     EXPECT_EQ(client->record().ioChanged.load(), told + 1);
     told = client->record().ioChanged.load();
     latency = client->effect()->initialDelay;
+  }
+}
+
+constexpr const char* kSlapDelay = "/usr/lib/vst/lsp-plugins/slap-delay-stereo.so";
+// Its parameters, and the values that set them: the delay follows the host's tempo ("sync"
+// on), the dry signal is muted, its first tap is a note value of a quarter bar.
+struct SlapSetting {
+  int parameter;
+  float value;
+};
+constexpr SlapSetting kSlapSettings[] = {{6, 1.0f}, {11, 1.0f}, {16, 1.0f}, {24, 0.125f}};
+
+// The frame at which an impulse played through the Client comes back as the tap's echo.
+int echoFrame(hostkit::CPlugin& client) {
+  constexpr int kBlock = 512;
+  std::vector<std::vector<float>> in(2, std::vector<float>(kBlock)), out = in;
+  float* ins[2] = {in[0].data(), in[1].data()};
+  float* outs[2] = {out[0].data(), out[1].data()};
+  for (int b = 0; b < 8; ++b) client.process(ins, outs, kBlock);  // what came before dies away
+  for (int b = 0; b < 200; ++b) {
+    in[0][0] = in[1][0] = b == 0 ? 1.0f : 0.0f;
+    client.process(ins, outs, kBlock);
+    for (int i = 0; i < kBlock; ++i)
+      if (std::fabs(out[0][i]) > 0.1f) return b * kBlock + i;
+  }
+  return -1;
+}
+
+TEST(ClientPeers, TempoSyncedDelayInARowFollowsTheTempoOfTheClientsHost) {
+  if (!std::filesystem::exists(kSlapDelay))
+    GTEST_SKIP() << kSlapDelay << " (lsp-plugins-vst) missing";
+  PluginPtr client = open(hostkit::libraryPath("LumoClient"));
+  ASSERT_TRUE(client);
+  client->start();
+  PluginPtr control = open(hostkit::libraryPath("LumoControl"));
+  ASSERT_TRUE(control);
+  // The Control's own host plays another tempo: the row must not take it.
+  control->settings().transport.tempo = 90.0;
+  control->dispatch(vst::effOpen);
+  control::ControlSnapshot s = control::ControlSnapshot::initial();
+  s.rows[0].loaded = 1;
+  std::snprintf(s.rows[0].path, sizeof s.rows[0].path, "%s", kSlapDelay);
+  for (int k = 0; k < 4; ++k) {
+    s.rows[0].slotAssigned[k] = 1;
+    s.rows[0].slotParam[k] = kSlapSettings[k].parameter;
+  }
+  s.links[0] = numberOf(*client) + 1;
+  std::vector<std::uint8_t> chunk(control::kControlStateSize);
+  control::encodeControlState(s, chunk.data());
+  ASSERT_EQ(control->setChunk(chunk), 1);
+  control->start();
+  for (int k = 0; k < 4; ++k) control->setParameter(8 + k, kSlapSettings[k].value);
+
+  // A quarter of a 4/4 bar, one beat: half a second at 120 beats per minute, 0.4 s at 150 (the
+  // delay holds at most half a second).
+  struct Case {
+    double tempo;
+    int frames;
+  };
+  for (const Case& c :
+       {Case{120.0, 22050}, Case{150.0, 17640}, Case{140.0, 18900}, Case{120.0, 22050}}) {
+    SCOPED_TRACE(c.tempo);
+    client->settings().transport.tempo = c.tempo;
+    EXPECT_NEAR(echoFrame(*client), c.frames, 2);
   }
 }
 

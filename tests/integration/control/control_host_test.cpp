@@ -379,7 +379,7 @@ TEST_F(ControlHost, SlotShowsItsHostedParametersDisplayAndLabelUnderItsOwnName) 
 TEST_F(ControlHost, TheHostTurnRunsOnlyOnTheUserInterfaceThread) {
   gainInRowZero(0.5f);
   c.set(RowOnControl(0), 1.0f);
-  ASSERT_EQ(command(effect, fixtures::kCmdSetLatency, 300), 0);
+  ASSERT_EQ(command(effect, fixtures::kCmdSetLatency, 300), 1);  // audioMasterIOChanged taken
   const int told = c.host->record().ioChanged.load();
   std::thread([&] {
     for (int i = 0; i < 72; ++i) c.host->paramDisplay(i);

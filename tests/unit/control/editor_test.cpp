@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_state.h"
 #include "control/editor/control_layout.h"
 #include "control/engine_index.h"
 #include "framework/version.h"
@@ -483,7 +484,9 @@ TEST_F(ControlEditorTest, LoadErrorsShowTheirTextInTheMessagePanel) {
   for (const Case& t :
        {Case{"fx_nulleffect", "Creation of Effect failed."},
         Case{"fx_noentry", "Could not find Entry Point."},
-        Case{"fx_noreplacing", "The selected Plug-In does not support processReplacing."}}) {
+        Case{"fx_noreplacing", "The selected Plug-In does not support processReplacing."},
+        Case{"LumoClient", "LumoControl, LumoClient and LumoSys cannot run in a row."},
+        Case{"LumoSys", "LumoControl, LumoClient and LumoSys cannot run in a row."}}) {
     SCOPED_TRACE(t.fixture);
     loadThroughMenu(5, t.fixture);
     gui::CMessagePanel* panel = c->editor->messagePanel();
@@ -496,6 +499,24 @@ TEST_F(ControlEditorTest, LoadErrorsShowTheirTextInTheMessagePanel) {
     c->clickAt(400, 300);
     EXPECT_FALSE(panel->isShown());
   }
+}
+
+TEST_F(ControlEditorTest, ARestoreThatNamesTheSystemsOwnLibraryForARowSaysSoOnce) {
+  ControlSnapshot state = ControlSnapshot::initial();
+  state.rows[2].loaded = 1;
+  std::snprintf(state.rows[2].path, sizeof state.rows[2].path, "%s",
+                fixturePath("LumoControl").c_str());
+  std::vector<std::uint8_t> chunk(kControlStateSize);
+  encodeControlState(state, chunk.data());
+  ASSERT_EQ(c->control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
+  EXPECT_FALSE(c->control->isRowLoaded(2));
+  c->tick();
+  gui::CMessagePanel* panel = c->editor->messagePanel();
+  ASSERT_TRUE(panel->isShown());
+  c->clickAt(400, 300);
+  EXPECT_FALSE(panel->isShown());
+  c->tick();
+  EXPECT_FALSE(panel->isShown()) << "told once";
 }
 
 TEST_F(ControlEditorTest, ShiftAtThePluginMenuLoadsWithTheDiagnosticsReport) {

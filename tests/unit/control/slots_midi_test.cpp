@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "control/control_state.h"
 #include "control/engine_index.h"
+#include "tests/plugins/fixtures.h"
 #include "tests/unit/control/support.h"
 
 namespace {
@@ -276,6 +278,65 @@ TEST_F(SlotTest, NewRangeMovesAMappedSlotAtOnce) {
   set(SlotMax(0), 0.25f);
   EXPECT_FLOAT_EQ(slot(0), 0.25f);
   EXPECT_FLOAT_EQ(gain->GetParameter(0), 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace control;
+using ctltest::CShowingControl;
+
+// A plug-in that says its display changed has its slots' texts shown again on the next UI turn,
+// and the editor told to rebuild the row's menus only when a name really changed.
+TEST(RowDisplay, UpdateDisplayShowsTheSlotsAgainAndRebuildsTheRowOnlyForNewNames) {
+  auto control = std::make_unique<CShowingControl>();
+  ASSERT_EQ(control->loadRow(2, ctltest::fixturePath("fx_hostquery").c_str(), false), kHostedOk);
+  control->setParameter(SlotTarget(SlotOf(2, 4)), 1.0f, 0, false, false);
+  // What the editor lists.
+  control->getParamNames(2);
+  control->getProgramNames(2);
+  control->shown.clear();
+  control->onHostTurn();
+  EXPECT_EQ(control->timesShown(SlotParam(SlotOf(2, 4))), 0) << "nothing said, nothing shown";
+
+  struct Case {
+    const char* what;
+    int refreshes;
+  };
+  for (const Case& c : {Case{"a new name", 1}, Case{"the same names", 0}}) {
+    SCOPED_TRACE(c.what);
+    control->shown.clear();
+    EXPECT_EQ(ctltest::fixtureCommand(control->rowPlugin(2), fixtures::kCmdRename, 0), 1);
+    EXPECT_TRUE(control->shown.empty()) << "nothing before the UI turn";
+    control->onHostTurn();
+    float row = -1.0f;
+    EXPECT_EQ(control->timesShown(RowRefresh, &row), c.refreshes);
+    if (c.refreshes) {
+      EXPECT_EQ(row, 2.0f);
+      float target = 0.0f;
+      EXPECT_EQ(control->timesShown(SlotTarget(SlotOf(2, 4)), &target), 1);
+      EXPECT_EQ(target, 1.0f) << "the rebuilt menu shows the slot's parameter again";
+    }
+    EXPECT_EQ(control->timesShown(SlotParam(SlotOf(2, 4))), 1);
+    // The editor's rebuild reads the names.
+    control->getParamNames(2);
+    control->getProgramNames(2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowEditorTitle, NamesThePlugInTheControlAndTheRow) {
+  auto control = std::make_unique<ctltest::CShowingControl>();
+  ASSERT_EQ(control->loadRow(2, ctltest::fixturePath("fx_editor").c_str(), false), kHostedOk);
+  control->openRowEditor(2, false);  // whether a window opens here or not, it is named first
+  const std::string expected =
+      "fx_editor - LumoControl " + std::to_string(control->getControlNumber() + 1) + ", row 3";
+  EXPECT_EQ(control->rowPlugin(2)->GetEditorTitle(), expected);
+  control->closeRowEditor(2);
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ struct PlanCase {
   int outputQueries;
 };
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
 
 // clang-format off
 const PlanCase kCases[] = {

@@ -290,6 +290,15 @@ TEST_F(HostedEditor, IdleTimeCloseBoxRememberedPlaceAndRecentring) {
   EXPECT_EQ(r.left, centred(r).x);
   EXPECT_EQ(r.top, centred(r).y);
 
+  // Recentred while open (Shift on the open window's button): the same window, centred.
+  SetWindowPos(window, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(plugin->OpenEditor(true), kHostedOk);
+  EXPECT_EQ(editorWindow(), window);
+  EXPECT_TRUE(plugin->IsEditorOpen());
+  r = windowRect(window);
+  EXPECT_EQ(r.left, centred(r).x);
+  EXPECT_EQ(r.top, centred(r).y);
+
   // Another plug-in in the row closes the window; the new one opens centred.
   SetWindowPos(window, nullptr, 140, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ASSERT_EQ(load("fx_editor_small"), kHostedOk);

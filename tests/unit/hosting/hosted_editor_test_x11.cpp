@@ -115,6 +115,43 @@ TEST_F(HostedEditorX11, TheWindowTakesTheEditorsSizeAndPlace) {
   }
 }
 
+// The window remembers where its client area was and asks for it there again as the client
+// area's (static gravity), so that a window manager's frame cannot push it down at each reopen;
+// Shift on an open window centres it without closing it.
+TEST_F(HostedEditorX11, AMovedWindowReopensWhereItWasAndRecentringAnOpenWindowCentresIt) {
+  ASSERT_EQ(load("fx_editor"), kHostedOk);
+  plugin->SetEditorTitle("fx_editor - LumoControl 2, row 4");
+  ASSERT_EQ(plugin->OpenEditor(false), kHostedOk);
+  Window w = editorWindow();
+  ASSERT_NE(w, 0u);
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(display, w, &name));
+  EXPECT_STREQ(name, "fx_editor - LumoControl 2, row 4");
+  XFree(name);
+  XMoveWindow(display, w, 123, 77);
+  XSync(display, False);
+  plugin->CloseEditor();
+
+  ASSERT_EQ(plugin->OpenEditor(false), kHostedOk);
+  w = editorWindow();
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(attributes(w).x, 123);
+  EXPECT_EQ(attributes(w).y, 77);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, w, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PWinGravity);
+  EXPECT_EQ(hints.win_gravity, StaticGravity);
+
+  XMoveWindow(display, w, 30, 40);
+  XSync(display, False);
+  ASSERT_EQ(plugin->OpenEditor(true), kHostedOk);
+  EXPECT_TRUE(plugin->IsEditorOpen());
+  EXPECT_EQ(editorWindow(), w) << "the same window, still open";
+  EXPECT_EQ(attributes(w).x, (DisplayWidth(display, 0) - fixtures::kEditorWidth) / 2);
+  EXPECT_EQ(attributes(w).y, (DisplayHeight(display, 0) - fixtures::kEditorHeight) / 2);
+}
+
 TEST_F(HostedEditorX11, WithoutARectangleTheWindowStaysHiddenButOpen) {
   ASSERT_EQ(load("fx_editor_norect"), kHostedOk);
   ASSERT_EQ(plugin->OpenEditor(false), kHostedOk);

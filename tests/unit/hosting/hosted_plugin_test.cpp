@@ -98,14 +98,15 @@ TEST_F(HostedPlugin, ErrorTextsComeFromTheTable) {
       "Unsupported VST Version.",
       "The selected Plug-In does not support processReplacing.",
       "Unable to handle the Input/Output Configuration.",
+      "LumoControl, LumoClient and LumoSys cannot run in a row.",
   };
-  for (int code = 0; code < 10; ++code) {
+  for (int code = 0; code < 11; ++code) {
     char text[kHostedErrorTextSize];
     std::memset(text, '#', sizeof(text));
     plugin->GetErrorText(code, text);
     EXPECT_STREQ(text, texts[code]) << code;
   }
-  for (int code : {-1, 10, 1000}) {
+  for (int code : {-1, 11, 1000}) {
     char text[8] = "keep";
     plugin->GetErrorText(code, text);
     EXPECT_STREQ(text, "keep") << code;

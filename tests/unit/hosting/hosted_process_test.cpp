@@ -22,8 +22,12 @@ namespace {
 
 constexpr float kUntouched = 7.0f;
 
-float left(int i) { return std::sin(0.01f * static_cast<float>(i)) * 0.8f; }
-float right(int i) { return -0.5f + 0.0003f * static_cast<float>(i % 3000); }
+float left(int i) {
+  return std::sin(0.01f * static_cast<float>(i)) * 0.8f;
+}
+float right(int i) {
+  return -0.5f + 0.0003f * static_cast<float>(i % 3000);
+}
 
 // Channel buffers and the pointer arrays handed to Process, made before processing starts.
 struct Block {

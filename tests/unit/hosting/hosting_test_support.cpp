@@ -73,7 +73,9 @@ CBoxCapture::CBoxCapture() {
       [this](const char* caption, const char* text) { boxes.emplace_back(caption, text); });
 }
 
-CBoxCapture::~CBoxCapture() { platform::setMessageBoxHook({}); }
+CBoxCapture::~CBoxCapture() {
+  platform::setMessageBoxHook({});
+}
 
 vst::intptr command(vst::AEffect* effect, vst::int32 command, vst::intptr value, void* ptr,
                     float opt) {

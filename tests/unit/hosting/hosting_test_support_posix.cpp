@@ -16,6 +16,8 @@ bool keepResident(const std::string& path) {
   return dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
-void setEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+void setEnvironment(const char* name, const char* value) {
+  setenv(name, value, 1);
+}
 
 }  // namespace hostingtest

@@ -10,7 +10,9 @@ bool isLibraryResident(const std::string& path) {
   return GetModuleHandleA(path.c_str()) != nullptr;
 }
 
-bool keepResident(const std::string& path) { return LoadLibraryA(path.c_str()) != nullptr; }
+bool keepResident(const std::string& path) {
+  return LoadLibraryA(path.c_str()) != nullptr;
+}
 
 void setEnvironment(const char* name, const char* value) {
   _putenv_s(name, value);

@@ -19,7 +19,26 @@ class CTestOwner final : public CHostedOwner {
     int open;
   };
 
+  struct Gesture {
+    int row;
+    int index;
+    bool begin;
+  };
+  // The owner's own host: answers each question with the opcode plus the value asked, so that
+  // a test sees which host answered and with what it was asked.
+  class COwnHost final : public CHostedTransport {
+   public:
+    vst::intptr base = 0;  // 0: the owner has no host
+    vst::intptr askHost(vst::int32 opcode, vst::intptr value) override {
+      return base ? base + 100 * opcode + value : 0;
+    }
+  };
+
   double rate = 44100.0;
+  COwnHost ownHost;
+  Gesture gestures[kMaxNotes] = {};
+  int gestureCount = 0;
+  std::atomic<int> displayChanges{0};
   Automation automation[kMaxNotes] = {};
   std::atomic<int> automations{0};
   EditorState editorStates[kMaxNotes] = {};
@@ -31,6 +50,12 @@ class CTestOwner final : public CHostedOwner {
     if (n < kMaxNotes) automation[n] = {row, index, value};
     automations.store(n + 1, std::memory_order_release);
   }
+  void hostedParameterGesture(int row, int index, bool begin) override {
+    if (gestureCount < kMaxNotes) gestures[gestureCount] = {row, index, begin};
+    ++gestureCount;
+  }
+  void hostedDisplayChanged(int) override { displayChanges.fetch_add(1); }
+  CHostedTransport* hostedOwnHost() override { return &ownHost; }
   void editorStateChanged(int row, int open) override {
     if (editorStateCount < kMaxNotes) editorStates[editorStateCount] = {row, open};
     ++editorStateCount;
