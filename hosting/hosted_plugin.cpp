@@ -118,6 +118,7 @@ void CHostedPlugin::Unload() {
   mEffectOutputs = 0;
   mFirstInputPin = 0;
   mFirstOutputPin = 0;
+  mPinsMatchPlan = false;
   mPlan = ChannelPlan{};
   mInstrument = false;
   mReceivesMidi = false;
@@ -231,6 +232,8 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
   mEffectOutputs = outputs;
   mProcessingInputs = plan.input.channels;
   mProcessingOutputs = plan.output.channels;
+  mPinsMatchPlan = mFirstInputPin == 0 && mFirstOutputPin == 0 &&
+                   mEffectInputs == mProcessingInputs && mEffectOutputs == mProcessingOutputs;
   return kHostedOk;
 }
 
