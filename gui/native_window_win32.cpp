@@ -225,7 +225,7 @@ class CWin32EditBox : public CNativeEditBox {
 struct CDialogRun {
   HWND dialog = nullptr;
   bool windowGone = false;
-  char path[1024] = {};
+  char path[kFileDialogPathBytes] = {};
 };
 
 UINT_PTR CALLBACK dialogHook(HWND window, UINT message, WPARAM, LPARAM lParam) {

@@ -461,6 +461,7 @@ TEST_F(ControlEditorTest, LoadedRowOffersNoneAndItsNameUntilRemoved) {
 }
 
 TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderWithoutAKey) {
+  gui::CFileButton::forgetLastFolder();
   c->native().answerFileDialog(nullptr);
   ASSERT_TRUE(c->choose(table::pluginMenu(0), "open..."));
   EXPECT_EQ(c->native().fileDialogsOpened(), 1);
@@ -475,6 +476,17 @@ TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderW
   EXPECT_EQ(c->text(table::pluginMenu(0)), "none");
   EXPECT_EQ(c->items(table::pluginMenu(0)),
             (std::vector<std::string>{"none", "open...", "Run in its own process"}));
+}
+
+TEST_F(ControlEditorTest, SecondOpenStartsInTheFolderOfTheLastPlugInAlsoAfterReopening) {
+  gui::CFileButton::forgetLastFolder();
+  loadThroughMenu(0, "fx_gain");
+  c->editor->close();
+  ASSERT_TRUE(c->open());
+  c->native().answerFileDialog(nullptr);
+  ASSERT_TRUE(c->choose(table::pluginMenu(1), "open..."));
+  EXPECT_EQ(c->native().lastFileDialog().initialFolder,
+            std::filesystem::path(fixturePath("fx_gain")).parent_path().string());
 }
 
 TEST_F(ControlEditorTest, LoadErrorsShowTheirTextInTheMessagePanel) {

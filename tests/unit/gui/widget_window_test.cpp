@@ -267,32 +267,58 @@ class FileInEditor : public OpenEditor {
       button->addFilter("*.dll", "VST Plugins (*.dll)");
       button->setChosenHandler(rememberChoice);
     };
+    // As in a new process: no file chosen yet.
+    gui::CFileButton::forgetLastFolder();
     open();
   }
   gui::CFileButton* button = nullptr;
 };
 
-TEST_F(FileInEditor, AChosenFileReachesTheHandlerAndTheFolderIsUsedOnce) {
+TEST_F(FileInEditor, AChosenFileReachesTheHandlerAndTheNextDialogStartsInItsFolder) {
   button->setInitialFolder("C:\\Plugins");
-  native().answerFileDialog("C:\\Plugins\\delay.dll");
+  native().answerFileDialog("D:\\Effects\\delay.dll");
   click(15, 15);
   ASSERT_EQ(native().fileDialogsOpened(), 1);
   EXPECT_EQ(native().lastFileDialog().initialFolder, "C:\\Plugins");
   EXPECT_EQ(native().lastFileDialog().filter, button->filterText());
-  EXPECT_EQ(button->getFileName(), "C:\\Plugins\\delay.dll");
+  EXPECT_EQ(button->getFileName(), "D:\\Effects\\delay.dll");
   EXPECT_EQ(editor.reports, (std::vector<Report>{{31, 20.0f}}));
   char shortBuffer[8];
   button->getFileName(shortBuffer, sizeof shortBuffer);
-  EXPECT_STREQ(shortBuffer, "C:\\Plug");
+  EXPECT_STREQ(shortBuffer, "D:\\Effe");
 
-  click(15, 15);  // cancelled (no answer), and with no folder this time
-  EXPECT_EQ(native().fileDialogsOpened(), 2);
-  EXPECT_EQ(native().lastFileDialog().initialFolder, "");
+  click(15, 15);  // cancelled (no answer): the folder stays
+  click(15, 15);
+  EXPECT_EQ(native().fileDialogsOpened(), 3);
+  EXPECT_EQ(native().lastFileDialog().initialFolder, "D:\\Effects");
   EXPECT_EQ(editor.reports.size(), 1u);
   native().advanceClock(100.0);
   native().mouseDown(2, 0, 15, kHeight - 1 - 15);  // only the left button opens it
   native().mouseUp(2, 15, kHeight - 1 - 15);
-  EXPECT_EQ(native().fileDialogsOpened(), 2);
+  EXPECT_EQ(native().fileDialogsOpened(), 3);
+}
+
+TEST_F(FileInEditor, TheNextDialogStartsInTheChosenFilesFolderWholeAndRootsKeepTheirSeparator) {
+  const std::string deep = "/" + std::string(1500, 'd') + "/";
+  const struct {
+    std::string chosen;
+    std::string folder;
+  } cases[] = {
+      {"/usr/lib/vst/reverb.so", "/usr/lib/vst"},
+      {"/reverb.so", "/"},
+      {"C:\\reverb.dll", "C:\\"},
+      {deep + std::string(400, 'f') + ".so", deep.substr(0, deep.size() - 1)},
+      {"reverb.so", "C:\\Plugins"},  // no folder of its own: the initial folder again
+  };
+  button->setInitialFolder("C:\\Plugins");
+  for (const auto& c : cases) {
+    native().answerFileDialog(c.chosen.c_str());
+    click(15, 15);
+    EXPECT_EQ(button->getFileName(), c.chosen) << "cut short";
+    native().answerFileDialog(nullptr);
+    click(15, 15);
+    EXPECT_EQ(native().lastFileDialog().initialFolder, c.folder) << c.chosen.substr(0, 40);
+  }
 }
 
 TEST_F(FileInEditor, ClosingTheEditorWhileTheDialogRunsCallsNoHandlerAndTouchesNoWidget) {
