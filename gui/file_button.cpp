@@ -112,6 +112,7 @@ bool CFileButton::open() {
   CFileDialogRequest request;
   request.filter = filterText();
   request.initialFolder = sharedFolder().empty() ? mInitialFolder : sharedFolder();
+  window->yieldMouse();
   mDialogOpen = true;
   // Gone with this widget: a dialog that outlives it answers no one.
   if (!mAnswer) mAnswer = std::make_shared<CAnswer>(this);
