@@ -688,7 +688,6 @@ TEST_F(NativeWindow, APopupAnEditBoxOrTheFileDialogOpenedByAPressRunWithoutItsCa
     HWND heldAtPress = nullptr, heldInside = hwnd;
     bool ended = false;
     events.onPress = [&](int, int x, int y) {
-      events.onPress = nullptr;
       heldAtPress = GetCapture();
       if (what == What::kMenu) {
         whenShown("#32768", [&](HWND popup) { postKeys(popup, {VK_ESCAPE}); });
@@ -717,6 +716,7 @@ TEST_F(NativeWindow, APopupAnEditBoxOrTheFileDialogOpenedByAPressRunWithoutItsCa
     };
     PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     ASSERT_TRUE(waitFor([&] { return ended; }, 5000));
+    events.onPress = nullptr;
     EXPECT_EQ(heldAtPress, hwnd);
     EXPECT_NE(heldInside, hwnd);
     boxEvents.box.reset();
