@@ -51,10 +51,17 @@ void CPanel::draw(int mode, bool force, void* region, bool tick) {
       if (w->isVisible()) w->draw(mode, mode == 0 && force, region, tick);
     }
   } else {
-    for (std::size_t i = 0; i < mWidgets.size(); ++i) {
-      CWidget* w = mWidgets[i].get();
+    mMarked.clear();
+    for (std::size_t i = 0; i < mWidgets.size(); ++i)
+      if (mWidgets[i]->testAndClearDirty()) mMarked.push_back(i);
+    if (mMarked.size() * 2 > mWidgets.size()) {
+      // Most of the panel changed (a restored set-up): one pass from the bottom up costs less
+      // than the places one by one, and paints the same.
+      for (const auto& w : mWidgets)
+        if (w->isVisible()) w->draw(mode, false, region, tick);
+    } else {
       // A hidden widget that was marked is erased: its place is repainted without it.
-      if (w->testAndClearDirty()) repaint(i, mode, region, tick);
+      for (std::size_t i : mMarked) repaint(i, mode, region, tick);
     }
   }
   if (canvas) canvas->popClip();

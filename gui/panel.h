@@ -71,6 +71,7 @@ class CPanel : public CGuiObject {
   std::int32_t mScrollX = 0;
   std::int32_t mScrollY = 0;
   std::vector<std::unique_ptr<CWidget>> mWidgets;
+  std::vector<std::size_t> mMarked;  // the widgets marked at this tick, kept for its capacity
 };
 
 class CPage : public CGuiObject {

@@ -179,17 +179,24 @@ TEST_F(PanelTest, RepaintedWidgetsLookAsAFullRedrawPaintsThem) {
 
 TEST_F(PanelTest, RepaintsClipToTheWidgetAndAScrollingPanelToItself) {
   CClipProbe *plain = nullptr, *small = nullptr, *seen = nullptr, *scrolled = nullptr;
+  CProbe* p1Other = nullptr;
   gui::CPanel* scroller = nullptr;
   open([&](CTestEditor& ed, gui::CPage* page) {
+    // Each panel with as many widgets that stay as change: a panel that mostly changed is
+    // painted in one pass instead.
     auto* p1 = new gui::CPanel(&ed, {0, 0, 200, 200}, {});
     p1->add(plain = new CClipProbe(&ed, {0, 0, 10, 10}, &log, "plain"));
+    p1->add(p1Other = new CProbe(&ed, {100, 100, 10, 10}, &log, "stays"));
     page->add(p1);
     auto* p2 = new gui::CPanel(&ed, {200, 0, 200, 200}, {0, 0, 400, 100});  // too low
     p2->add(small = new CClipProbe(&ed, {0, 0, 10, 10}, &log, "small"));
+    p2->add(new CProbe(&ed, {100, 100, 10, 10}, &log, "stays"));
     page->add(p2);
     scroller = new gui::CPanel(&ed, {400, 0, 200, 200}, {0, 0, 200, 1000});
     scroller->add(seen = new CClipProbe(&ed, {0, 0, 10, 10}, &log, "seen"));
     scroller->add(scrolled = new CClipProbe(&ed, {0, 500, 10, 10}, &log, "scrolled"));
+    for (int i = 0; i < 2; ++i)
+      scroller->add(new CProbe(&ed, {100, 20 * i, 10, 10}, &log, "stays"));
     page->add(scroller);
   });
   EXPECT_FALSE(editor.getWindow()->getShownPage()->at(1)->isScrolling());
@@ -212,6 +219,11 @@ TEST_F(PanelTest, RepaintsClipToTheWidgetAndAScrollingPanelToItself) {
   EXPECT_EQ(seen->depthAtDraw, 2);
   EXPECT_EQ(scrolled->depthAtDraw, -2);
   EXPECT_EQ(editor.getCanvas()->clipDepth(), 0);
+  // A panel whose widgets mostly changed is painted in one pass, without clips of their own.
+  plain->setDirty();
+  p1Other->setDirty();
+  editor.tick();
+  EXPECT_EQ(plain->depthAtDraw, 0);
   // Scrolling half way: (1000 - 200 + 0.5) * 0.5, and a press lands in content coordinates.
   log.clear();
   scroller->setScrollY(0.5f);
