@@ -206,8 +206,8 @@ TEST(ControlEditorJourney, EditorOpenDuringARestoreShowsWhatOneOpenedAfterItShow
 }
 
 // Shift-click on E brings the hosted editor's window back to the centre in one click, also
-// while it is open (it opens anew there); a plain click on an open E closes it.
-TEST(ControlEditorJourney, ShiftClickOnAnOpenEditorButtonOpensTheWindowAnewAndKeepsItOpen) {
+// while it is open, and keeps it open; a plain click on an open E closes it.
+TEST(ControlEditorJourney, ShiftClickOnAnOpenEditorButtonCentresTheWindowAndKeepsItOpen) {
   ctlhost::Control control = ctlhost::loadControl();
   ASSERT_NE(control.host, nullptr);
   ASSERT_EQ(control.object->loadRow(0, hostkit::libraryPath("fx_editor").c_str(), false), 0);

@@ -264,8 +264,8 @@ TEST_F(ControlEditorX11, LoadLinkAssignAndDragThroughPostedEventsAndHearIt) {
   dispatch(x11.effect, vst::effEditClose);
 }
 
-// With a display for the hosted editor's window: Shift on an open E opens it anew (centred)
-// in one click and keeps it open; a plain click then closes it.
+// With a display for the hosted editor's window: Shift on an open E centres it in one click
+// and keeps it open; a plain click then closes it.
 TEST_F(ControlEditorX11, ShiftClickOnAnOpenEditorButtonKeepsTheHostedWindowOpen) {
   ASSERT_EQ(headless.control->loadRow(0, ctltest::fixturePath("fx_editor").c_str(), false), 0);
   CHostedPlugin* hosted = headless.control->rowPlugin(0);
