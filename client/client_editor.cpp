@@ -14,37 +14,17 @@
 
 namespace {
 
-struct LineLook {
-  int y;
-  int size;
-  const char* text;  // null: filled in later
-};
-
-constexpr const char* kProductText = "LumoClient";
-
-// Indexed by CClientEditor::Line.
-constexpr LineLook kLines[CClientEditor::kLineCount] = {
-    {80, 16, nullptr},
-    {95, 11, nullptr},
-    {110, 12, nullptr},
-    {130, 12, kProductText},
-    {20, 12, "VST PlugIn Technology by Steinberg"},
-    {40, 12, "Korvane"},
-    {60, 12, "(c) 2026 Korvane. All rights reserved."},
-    {90, 12, "You have reached the maximum number of instances."},
-    {50, 12, "Please close this instance."},
-};
-constexpr CClientEditor::Line kNormalLines[] = {
-    CClientEditor::kNumberLine,   CClientEditor::kStatusLine, CClientEditor::kVersionLine,
-    CClientEditor::kProductLine,  CClientEditor::kCreditLine, CClientEditor::kNoticeLine,
-    CClientEditor::kCopyrightLine};
-constexpr CClientEditor::Line kBlockedLines[] = {
-    CClientEditor::kBlockedLine1, CClientEditor::kProductLine, CClientEditor::kBlockedLine2};
+using client::layout::kBlockedLines;
+using client::layout::kLabelHeight;
+using client::layout::kLabelWidth;
+using client::layout::kLabelX;
+using client::layout::kLines;
+using client::layout::kNormalLines;
+using client::layout::LineLook;
 
 constexpr const char* kVersionFormat = "Version %ld.%ld.%ld";
 constexpr long kVersion[3] = {framework::kVersionMajor, framework::kVersionMinor,
                               framework::kVersionPatch};
-constexpr int kLabelX = 1, kLabelWidth = 441, kLabelHeight = 16;
 
 // The status line in the skin's colours: the logo's teal while linked, orange while the track
 // passes its audio through.

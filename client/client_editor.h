@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "client/client_layout.h"
 #include "client/client_status.h"
 #include "client/editor_factory.h"
 #include "gui/gui_editor.h"
@@ -26,25 +27,22 @@ class CLabel;
 
 class CClientEditor : public gui::CGUIEditor {
  public:
-  static constexpr int kWidth = 451;
-  static constexpr int kHeight = 300;
+  static constexpr int kWidth = client::layout::kWidth;
+  static constexpr int kHeight = client::layout::kHeight;
   static constexpr float kRepaintMs = 40.0f;
   static constexpr int kBackgroundImage = 137;
   static constexpr const char* kBundle = "com.korvane.lumoclient";
-
-  // The lines, each a white label at x 1, 441 wide and 16 high, at y (from the bottom).
-  enum Line {
-    kNumberLine,     // normal: y 80, size 16, empty until the number is known
-    kStatusLine,     // normal: y 95, size 11, teal while linked, orange while not
-    kVersionLine,    // normal: y 110, size 12
-    kProductLine,    // both: y 130, size 12
-    kCreditLine,     // normal: y 20, size 12
-    kNoticeLine,     // normal: y 40, size 12, the maker
-    kCopyrightLine,  // normal: y 60, size 12
-    kBlockedLine1,   // blocked: y 90, size 12
-    kBlockedLine2,   // blocked: y 50, size 12
-    kLineCount
-  };
+  // The lines, placed by client::layout::kLines.
+  using Line = client::layout::Line;
+  static constexpr Line kNumberLine = client::layout::kNumberLine;
+  static constexpr Line kStatusLine = client::layout::kStatusLine;
+  static constexpr Line kVersionLine = client::layout::kVersionLine;
+  static constexpr Line kProductLine = client::layout::kProductLine;
+  static constexpr Line kCreditLine = client::layout::kCreditLine;
+  static constexpr Line kNoticeLine = client::layout::kNoticeLine;
+  static constexpr Line kBlockedLine1 = client::layout::kBlockedLine1;
+  static constexpr Line kBlockedLine2 = client::layout::kBlockedLine2;
+  static constexpr int kLineCount = client::layout::kLineCount;
 
   // UI thread. client is the Client this editor shows; its blocked flag is read here.
   CClientEditor(PluginVST* adapter, CPluginClient* client, void* moduleInstance);

@@ -127,7 +127,9 @@ class CNativeEditBox {
 };
 
 // The file-open dialog. filter: pairs of zero-terminated texts (description, pattern) and a
-// final zero. initialFolder may be empty. path receives the chosen file.
+// final zero. initialFolder may be empty. path receives the chosen file, of at most
+// kFileDialogPathBytes - 1 bytes (as long as a Control row's path).
+constexpr std::size_t kFileDialogPathBytes = 2048;
 struct CFileDialogRequest {
   std::vector<char> filter;
   std::string initialFolder;

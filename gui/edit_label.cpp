@@ -60,6 +60,7 @@ void CEditLabel::beginEditing() {
   request.font = CCanvas::fontSpec(index, fontStyle(), getFontSize());
   request.maxLength = kMaxTypedText;
 
+  window->yieldMouse();
   mBox = native->openEditBox(request, this);
   mEditing = mBox != nullptr;
 }

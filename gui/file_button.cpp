@@ -9,10 +9,21 @@
 namespace gui {
 
 namespace {
+
 std::string& sharedFolder() {
   static std::string folder;
   return folder;
 }
+
+// The folder a path lies in, with its separator where it is a root ("/", "C:\\"); empty for a
+// bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t at = path.find_last_of("/\\");
+  if (at == std::string::npos) return "";
+  if (at == 0 || (at == 2 && path[1] == ':')) return path.substr(0, at + 1);
+  return path.substr(0, at);
+}
+
 }  // namespace
 
 struct CFileButton::CAnswer : CFileDialogEvents {
@@ -23,8 +34,12 @@ struct CFileButton::CAnswer : CFileDialogEvents {
   CFileButton* mButton;
 };
 
-const std::string& CFileButton::sharedInitialFolder() {
+const std::string& CFileButton::lastFolder() {
   return sharedFolder();
+}
+
+void CFileButton::forgetLastFolder() {
+  sharedFolder().clear();
 }
 
 CFileButton::CFileButton(CGUIEditor* listener, int tag, const CRect& rect)
@@ -40,7 +55,8 @@ CFileButton::~CFileButton() {
 
 void CFileButton::setInitialFolder(const char* folder) {
   mInitialFolder = folder ? folder : "";
-  mInitialFolderPending = true;
+  // A folder too long for the dialog is no folder.
+  if (mInitialFolder.size() >= kPathBytes - 1) mInitialFolder.clear();
 }
 
 bool CFileButton::addFilter(const char* pattern, const char* description) {
@@ -89,20 +105,14 @@ void CFileButton::mouseDown(int button, int, std::int32_t, std::int32_t) {
 
 bool CFileButton::open() {
   if (mCancelled || mDialogOpen) return false;
-  std::string& shared = sharedFolder();
-  if (mInitialFolderPending) {
-    mInitialFolderPending = false;
-    if (mInitialFolder.size() < kPathBytes - 1) shared = mInitialFolder;
-  } else {
-    shared.clear();
-  }
   CGUIWindow* window = getWindow();
   CNativeWindow* native = window ? window->getNative() : nullptr;
   if (!native) return false;
 
   CFileDialogRequest request;
   request.filter = filterText();
-  request.initialFolder = shared;
+  request.initialFolder = sharedFolder().empty() ? mInitialFolder : sharedFolder();
+  window->yieldMouse();
   mDialogOpen = true;
   // Gone with this widget: a dialog that outlives it answers no one.
   if (!mAnswer) mAnswer = std::make_shared<CAnswer>(this);
@@ -118,6 +128,7 @@ bool CFileButton::ended(bool chosen, const std::string& path) {
   mDialogOpen = false;
   if (!chosen || mCancelled) return false;
   mPath = path.substr(0, kPathBytes - 1);
+  sharedFolder() = folderOf(mPath);
   if (!mHandler) return true;
   return mHandler(getListener(), this);
 }

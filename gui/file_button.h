@@ -1,10 +1,10 @@
 // CFileButton: an area that opens the system's file-open dialog on a left press, with a table
 // of up to 32 filters, and calls its chosen handler after the user picked a file: when the
 // modal dialog returns, or from a later idle call where the dialog runs without a modal loop
-// (X11). All file buttons of a deliverable share the folder the next dialog opens in
-// (setInitialFolder sets it for one opening). Closing the window ends an open dialog as
-// cancelled; no handler runs then and the widget, deleted by the time a modal dialog call
-// returns, is not touched again. UI thread only.
+// (X11). A dialog starts in the folder of the last file chosen through any file button of the
+// deliverable, and before any was chosen in the button's initial folder. Closing the window
+// ends an open dialog as cancelled; no handler runs then and the widget, deleted by the time a
+// modal dialog call returns, is not touched again. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/backend.h"
 #include "gui/widget.h"
 
 namespace gui {
@@ -25,7 +26,7 @@ class CFileButton : public CWidget {
   static constexpr int kMaxFilters = 32;
   static constexpr std::size_t kMaxFilterText = 1022;
   static constexpr std::size_t kFilterBytes = 1024;
-  static constexpr std::size_t kPathBytes = 1024;
+  static constexpr std::size_t kPathBytes = kFileDialogPathBytes;
 
   CFileButton(CGUIEditor* listener, int tag, const CRect& rect);
   ~CFileButton() override;
@@ -36,7 +37,7 @@ class CFileButton : public CWidget {
 
   virtual void setFlag(bool on) { mFlag = on; }
   bool getFlag() const { return mFlag; }
-  // Used by the next opening only; later ones start where the system chooses.
+  // Where the dialog starts while no file was chosen yet (the plug-in folder, say).
   virtual void setInitialFolder(const char* folder);
   // False (nothing stored) for a null text, a text longer than 1,022 characters, or when 32
   // filters exist already.
@@ -60,8 +61,10 @@ class CFileButton : public CWidget {
   int filterCount() const { return static_cast<int>(mFilters.size()); }
   bool isCancelled() const { return mCancelled; }
   bool isDialogOpen() const { return mDialogOpen; }
-  // The folder buffer that every file button's dialog starts in.
-  static const std::string& sharedInitialFolder();
+  // The folder of the last chosen file, shared by every file button of the deliverable; empty
+  // before the first choice and after forgetLastFolder.
+  static const std::string& lastFolder();
+  static void forgetLastFolder();
 
  private:
   struct CAnswer;
@@ -84,7 +87,6 @@ class CFileButton : public CWidget {
   ChosenHandler mHandler = nullptr;
   int mOwnerValue1 = 0;
   int mOwnerValue2 = 0;
-  bool mInitialFolderPending = false;
   std::string mInitialFolder;
   bool mFlag = false;
 };

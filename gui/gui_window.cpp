@@ -171,6 +171,11 @@ void CGUIWindow::releaseMouseTarget() {
   if (target) target->captureLost();
 }
 
+void CGUIWindow::yieldMouse() {
+  releaseMouseTarget();
+  if (mNative) mNative->releaseMouse();
+}
+
 void CGUIWindow::onMouseDown(int button, int modifiers, int x, int y) {
   setRawPointer(x, y);
   mouseDown(button, modifiers, x, y);

@@ -59,6 +59,10 @@ class CGUIWindow : public CWindowEvents {
   // Tells the target captureLost and forgets it.
   virtual void releaseMouseTarget();
   virtual bool hasMouseTarget() const { return mMouseTarget != nullptr; }
+  // A popup menu, edit box or file dialog is about to take the mouse: the press that opens it
+  // ends here (its release goes to what opens), the target hears captureLost, and the
+  // system's capture is let go, so that every click after it closes reaches its window.
+  void yieldMouse();
   CWidget* getMouseTarget() const { return mMouseTarget; }
   void setRawPointer(std::int32_t x, std::int32_t y) { mRawPointer = {x, y}; }
   CPoint getRawPointer() const { return mRawPointer; }

@@ -212,6 +212,7 @@ void CMenuButton::openPopup(int modifiers) {
   // The popup may run a modal loop in which the editor closes and this widget goes.
   const std::shared_ptr<bool> alive = mAlive;
   CNativeMenu& menu = *mNative;
+  window->yieldMouse();
   native->popupMenu(menu, screenX, screenY);
   if (!*alive) return;
   endChange();

@@ -151,6 +151,7 @@ void CHeadlessWindow::clientToScreen(std::int32_t* x, std::int32_t* y) const {
 
 void CHeadlessWindow::popupMenu(CNativeMenu& menu, std::int32_t screenX, std::int32_t screenY) {
   ++mMenusOpened;
+  mCapturedAtModal = mMouseCaptured;
   mOpenMenu = &menu;
   mMenuX = screenX;
   mMenuY = screenY;
@@ -159,6 +160,7 @@ void CHeadlessWindow::popupMenu(CNativeMenu& menu, std::int32_t screenX, std::in
 std::unique_ptr<CNativeEditBox> CHeadlessWindow::openEditBox(const CEditBoxRequest& request,
                                                              CEditBoxEvents* events) {
   if (!mCreated || mEditBox) return nullptr;
+  mCapturedAtModal = mMouseCaptured;
   std::unique_ptr<CNativeEditBox> box(new CHeadlessEditBox(this, mAlive));
   mEditBox = box.get();
   mEditEvents = events;
@@ -176,6 +178,7 @@ void CHeadlessWindow::editBoxClosed(CNativeEditBox* box) {
 bool CHeadlessWindow::openFileDialog(CFileDialogRequest* request) {
   if (!mCreated || !request) return false;
   ++mDialogsOpened;
+  mCapturedAtModal = mMouseCaptured;
   mLastDialog = *request;
   mFileDialogEnded = false;
   const bool hasAnswer = mHasDialogAnswer;

@@ -120,6 +120,8 @@ class CHeadlessWindow : public CNativeWindow {
   bool timerRunning() const { return mTimerRunning; }
   unsigned timerPeriod() const { return mTimerPeriod; }
   bool mouseCaptured() const { return mMouseCaptured; }
+  // Whether the capture was held when the last popup, edit box or file dialog opened.
+  bool capturedAtLastModal() const { return mCapturedAtModal; }
   bool focused() const { return mFocused; }
   bool isCreated() const { return mCreated; }
   // Natively the back buffer is a cairo surface.
@@ -147,6 +149,7 @@ class CHeadlessWindow : public CNativeWindow {
   bool mCreated = false;
   bool mFailCreate = false;
   bool mMouseCaptured = false;
+  bool mCapturedAtModal = false;
   bool mFocused = false;
   int mModifiers = 0;
   int mPresents = 0;

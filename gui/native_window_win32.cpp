@@ -225,7 +225,7 @@ class CWin32EditBox : public CNativeEditBox {
 struct CDialogRun {
   HWND dialog = nullptr;
   bool windowGone = false;
-  char path[1024] = {};
+  char path[kFileDialogPathBytes] = {};
 };
 
 UINT_PTR CALLBACK dialogHook(HWND window, UINT message, WPARAM, LPARAM lParam) {
@@ -356,6 +356,9 @@ class CWin32Window : public CNativeWindow {
     HMENU handle = static_cast<HMENU>(nativeMenuHandle(menu));
     if (!mWindow || !handle) return;
     if (mPopupGone) return;  // one popup at a time
+    // The press that opens the popup holds the capture; the menu's loop must not run under it
+    // (in an embedding host every later click would go astray).
+    releaseMouse();
     bool gone = false;
     mPopupGone = &gone;
     beginMenuTracking();
@@ -368,6 +371,7 @@ class CWin32Window : public CNativeWindow {
   std::unique_ptr<CNativeEditBox> openEditBox(const CEditBoxRequest& request,
                                               CEditBoxEvents* events) override {
     if (!mWindow) return nullptr;
+    releaseMouse();
     auto box = std::make_unique<CWin32EditBox>(events, request.maxLength);
     HWND owner = GetParent(mWindow);
     if (!box->open(request, owner ? owner : mWindow, mInstance)) return nullptr;
@@ -376,6 +380,7 @@ class CWin32Window : public CNativeWindow {
 
   bool openFileDialog(CFileDialogRequest* request) override {
     if (!mWindow || !request || mDialogRun) return false;
+    releaseMouse();
     CDialogRun run;
     std::vector<char> filter = request->filter;
     filter.resize(filter.size() + 2, '\0');  // a list that ends in two zero bytes in any case

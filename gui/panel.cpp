@@ -43,30 +43,57 @@ void CPanel::draw(int mode, bool force, void* region, bool tick) {
   if (!mVisible) return;
   CCanvas* canvas = mScrolling && mOwner ? mOwner->getCanvas() : nullptr;
   if (canvas) canvas->pushClip(mRect.x, mRect.y, mRect.width, mRect.height);
-  for (std::size_t i = 0; i < mWidgets.size(); ++i) {
-    CWidget* w = mWidgets[i].get();
-    bool drawIt = false;
-    if (w->isVisible()) {
-      if (mode == 0) {
-        // Taken for every widget, so that a forced pass also consumes the marks.
-        const bool marked = w->testAndClearDirty();
-        drawIt = force || marked;
-        if (!drawIt) continue;
-      } else {
-        force = false;
-        drawIt = true;
-      }
+  if (mode != 0 || force) {
+    // Everything from the bottom up: nothing is left to restore. A forced pass also consumes
+    // the marks.
+    for (const auto& w : mWidgets) {
+      if (mode == 0) w->testAndClearDirty();
+      if (w->isVisible()) w->draw(mode, mode == 0 && force, region, tick);
     }
-    // What lies under a transparent widget is restored first, over the shared part only.
-    if (w->isTransparent() && !(force && w->isVisible() && mode == 0)) {
-      const CRect wr = w->getRect();
-      for (std::size_t j = 0; j < i; ++j) {
-        CWidget* u = mWidgets[j].get();
-        const CRect ur = u->getRect();
-        if (overlaps(ur, wr)) u->drawArea(intersection(ur, wr), mode, force, region, tick);
-      }
+  } else {
+    mMarked.clear();
+    for (std::size_t i = 0; i < mWidgets.size(); ++i)
+      if (mWidgets[i]->testAndClearDirty()) mMarked.push_back(i);
+    if (mMarked.size() * 2 > mWidgets.size()) {
+      // Most of the panel changed (a restored set-up): one pass from the bottom up costs less
+      // than the places one by one, and paints the same.
+      for (const auto& w : mWidgets)
+        if (w->isVisible()) w->draw(mode, false, region, tick);
+    } else {
+      // A hidden widget that was marked is erased: its place is repainted without it.
+      for (std::size_t i : mMarked) repaint(i, mode, region, tick);
     }
-    if (drawIt) w->draw(mode, force, region, tick);
+  }
+  if (canvas) canvas->popClip();
+}
+
+void CPanel::repaint(std::size_t index, int mode, void* region, bool tick) {
+  CWidget* changed = mWidgets[index].get();
+  // Text lies one row above its rectangle; that row is repainted too.
+  CRect area = changed->getRect();
+  area.height += 1;
+  CCanvas* canvas = mOwner ? mOwner->getCanvas() : nullptr;
+  if (canvas) {
+    const CRect origin = getRect(1);
+    CRect clip = area.movedBy(origin.x, origin.y);
+    if (mScrolling) {
+      if (!overlaps(clip, mRect)) return;
+      clip = intersection(clip, mRect);
+    }
+    canvas->pushClip(clip.x, clip.y, clip.width, clip.height);
+  }
+  // Every widget that reaches into the place, in z-order and cut to it: what lies under the
+  // changed widget is restored, the widget is drawn once over it, and what lies over it stays
+  // on top. Nothing is drawn over an earlier picture of itself.
+  for (std::size_t j = 0; j < mWidgets.size(); ++j) {
+    CWidget* w = mWidgets[j].get();
+    if (!w->isVisible()) continue;
+    if (j == index) {
+      w->draw(mode, false, region, tick);
+      continue;
+    }
+    const CRect rect = w->getRect();
+    if (overlaps(rect, area)) w->drawArea(intersection(rect, area), mode, false, region, tick);
   }
   if (canvas) canvas->popClip();
 }

@@ -1,10 +1,12 @@
 // Pages and panels. The window shows one page; a page holds panels, rectangles placed in the
 // window; a panel holds widgets in z-order (a widget added later lies on top): drawing goes
-// first to last, hit testing last to first. A panel given a content area at least as large as
-// itself in both directions scrolls, and clips its drawing to itself. Containers own their
-// elements. UI thread only.
+// first to last, hit testing last to first. A widget marked for redraw has its place repainted
+// from the bottom up, clipped to it, so what it showed before never shows through. A panel given a
+// content area at least as large as itself in both directions scrolls, and clips its drawing to
+// itself. Containers own their elements. UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +59,9 @@ class CPanel : public CGuiObject {
   std::int32_t scrollY() const { return mScrollY; }
 
  private:
+  // Repaints the place of the widget at index, clipped to it, from the bottom up.
+  void repaint(std::size_t index, int mode, void* region, bool tick);
+
   CGUIEditor* mOwner;
   CRect mRect;
   CRect mContent;
@@ -66,6 +71,7 @@ class CPanel : public CGuiObject {
   std::int32_t mScrollX = 0;
   std::int32_t mScrollY = 0;
   std::vector<std::unique_ptr<CWidget>> mWidgets;
+  std::vector<std::size_t> mMarked;  // the widgets marked at this tick, kept for its capacity
 };
 
 class CPage : public CGuiObject {

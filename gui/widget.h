@@ -60,7 +60,11 @@ class CWidget : public CDirtyState {
   virtual bool isInteractive() const { return mInteractive; }
   virtual void setTransparent(bool on) { mTransparent = on; }
   virtual bool isTransparent() const { return mTransparent; }
-  virtual void setVisible(bool on) { mVisible = on; }
+  // A change is marked for redraw: a hidden widget's place is repainted without it.
+  virtual void setVisible(bool on) {
+    if (on != mVisible) setDirty();
+    mVisible = on;
+  }
   virtual bool isVisible() const { return mVisible; }
   virtual void setTrigger(bool on) { mTrigger = on; }
   bool isTrigger() const { return mTrigger; }

@@ -14,6 +14,8 @@
 #include "gui/gui_window.h"
 #include "gui/headless_host.h"
 #include "gui/native_window_headless.h"
+#include "gui/panel.h"
+#include "gui/widget.h"
 #include "vst/effect_base.h"
 
 namespace {
@@ -87,6 +89,28 @@ void BM_IdleTick(benchmark::State& state) {
   state.counters["x_blit"] = idle / blit;
 }
 BENCHMARK(BM_IdleTick);
+
+// Every widget of the page changed at once (a restored project): each is repainted in its own
+// place with what lies under and over it. x_full_redraw: that tick / one full redraw.
+void BM_EveryWidgetChanged(benchmark::State& state) {
+  OpenEditor e;
+  if (!e.ready()) return state.SkipWithError("the editor did not open");
+  gui::CPanel* panel = e.window->getShownPage()->at(0);
+  auto markAll = [&] {
+    for (int i = 0; i < panel->count(); ++i) panel->at(i)->setDirty();
+  };
+  const double full = secondsPer([&] { e.fullRedraw(); }, 200);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    markAll();
+    e.idleTick();
+  }
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+  const double every = d.count() / static_cast<double>(state.iterations());
+  state.counters["widgets"] = panel->count();
+  state.counters["x_full_redraw"] = every / full;
+}
+BENCHMARK(BM_EveryWidgetChanged);
 
 }  // namespace
 

@@ -156,6 +156,8 @@ void CControlEditor::onOpened() {
   for (int r = 0; r < kRows; ++r)
     parameterChanged(Bypass(r), mControl->getParameter(Bypass(r), false));
   setParameterFromEditor(RefreshAll, 0.0f);
+  // The refresh reports every row; they were built from the Control just now.
+  mRowsToSync = 0;
 }
 
 void CControlEditor::onClosing() {
@@ -204,22 +206,27 @@ std::string CControlEditor::rowItemText(int row, const char* name) {
 void CControlEditor::syncRows() {
   const unsigned rows = mRowsToSync;
   mRowsToSync = 0;
-  if (!mControl || !isOpen() || mTooManyInstances) return;
+  if (!mControl || !isOpen() || mTooManyInstances || rows == 0) return;
+  // A row loaded or removed without the menus (a project or preset restored while the editor
+  // is open) is built again as an editor opened now builds it, and the Control then shows every
+  // setting once more: what it showed for the row before its menus held the row's parameters
+  // found no item to show.
   char name[CPlugin::kRowNameSize];
   for (int r = 0; r < kRows; ++r) {
     if (!(rows & (1u << r))) continue;
-    CMenuButton* menu = at<CMenuButton>(table::pluginMenu(r));
-    if (!menu) continue;
-    const char* shown = menu->itemCount() >= 2 ? menu->getItemText(1) : nullptr;
     if (mControl->isRowLoaded(r)) {
-      mControl->getRowName(r, name, sizeof(name));
-      if (!shown || rowItemText(r, name) != shown) rowLoaded(r);
+      rowLoaded(r);
     } else if (mControl->getMissingRowName(r, name, sizeof(name))) {
-      if (!shown || itemText(name, kMissingSuffix) != shown) showMissingRow(r, name);
-    } else if (!shown || std::strcmp(shown, "open...") != 0) {
+      showMissingRow(r, name);
+      rowCleared(r);
+    } else {
       fillPluginMenuEmpty(r);
+      rowCleared(r);
     }
   }
+  setParameterFromEditor(RefreshAll, 0.0f);
+  // The refresh reports every row again; they are in line already.
+  mRowsToSync = 0;
 }
 
 void CControlEditor::applyMarked() {
@@ -781,6 +788,8 @@ void CControlEditor::loadFromFileButton(CFileButton* button) {
   const int code = mControl->loadRow(row, path, diagnostics);
   if (code == kHostedOk) {
     rowLoaded(row);
+    // Built from the plug-in just loaded: the load's own report needs no second build.
+    mRowsToSync &= ~(1u << row);
     return;
   }
   char text[kTextBytes] = {};
@@ -828,6 +837,8 @@ void CControlEditor::rowLoaded(int row) {
     menu->checkItem(0, true, true);
     menu->selectItem(0, true);
     for (std::uint32_t i = 0; i < count; ++i) menu->addItem(itemText(params->name[i]).c_str());
+    // No slot has a target yet; the Control shows those it has.
+    clearSlot(row, s, false);
   }
 }
 

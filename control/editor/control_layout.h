@@ -1,7 +1,8 @@
 // Where the Control's editor puts its widgets: the pages, their images, every widget's
-// position, tag and place in the editor's widget table. Positions are toolkit coordinates
-// (origin at the page's bottom-left corner, y up); rectangles are x, y, width, height. Rows r
-// and slots s count from 0; k = 8r + s is a slot's number.
+// position, tag and place in the editor's widget table. The skin program draws the pages'
+// boxes from the same table, so that every widget sits in its drawn box. Positions are toolkit
+// coordinates (origin at the page's bottom-left corner, y up); rectangles are x, y, width, height.
+// Rows r and slots s count from 0; k = 8r + s is a slot's number.
 #pragma once
 
 #include "control/engine_index.h"
@@ -136,13 +137,14 @@ constexpr CRect slotTarget(int r, int s) {
   return {310 + dx(s), 537 + dy(r), 61, 15};
 }
 constexpr CRect slotValue(int r, int s) {
-  return {310 + dx(s), 515 + dy(r), 61, 15};
+  return {310 + dx(s), 518 + dy(r), 61, 15};
 }
+// The unit on a line of its own under the value, clear of the fader's handle.
 constexpr CRect slotUnit(int r, int s) {
-  return {326 + dx(s), 492 + dy(r), 43, 12};
+  return {310 + dx(s), 505 + dy(r), 61, 12};
 }
 constexpr CRect slotFader(int r, int s) {
-  return {308 + dx(s), 496 + dy(r), 65, 11};
+  return {308 + dx(s), 491 + dy(r), 65, 11};
 }
 }  // namespace main_page
 

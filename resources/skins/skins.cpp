@@ -245,7 +245,8 @@ void mainPage(Painter& p) {
     for (int s = 0; s < kSlots; ++s) {
       field(p, m::slotTarget(r, s));
       display(p, m::slotValue(r, s));
-      // The fader's track along the top of its area; the unit text sits below it.
+      // The fader's track along the top of its area; the unit text sits above it, under the
+      // value.
       const Rect f = m::slotFader(r, s);
       p.fill({f.x + 4, f.top() - 3, f.w - 8, 2}, pal::kGridStrong);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_layout.h"
 #include "framework/byte_layout.h"
 #include "tests/integration/control_setup.h"
 #include "tools/hostkit/hostkit.h"
@@ -87,7 +88,7 @@ class EditorView {
     }
     return b;
   }
-  Band status() { return band(95); }
+  Band status() { return band(client::layout::kLines[client::layout::kStatusLine].y); }
 
   std::unique_ptr<hostkit::CEditorHost> editor;
 };

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "control/editor/control_layout.h"
 #include "control/engine_index.h"
+#include "control/plugin.h"
+#include "hosting/hosted_plugin.h"
 #include "tests/integration/control/host_support.h"
 #include "tools/hostkit/hostkit.h"
 
@@ -30,7 +33,9 @@ int clientY(int y, int height) {
 constexpr int kPluginMenuX = 76 + 100, kPluginMenuY = 501, kMenuHeight = 15;
 constexpr int kClientMenuX = 7 + 17, kClientMenuY = 501;
 constexpr int kSlotTargetX = 310 + 30, kSlotTargetY = 537;
-constexpr int kFaderX = 308, kFaderY = 496, kFaderHeight = 11, kFaderTravel = 65 - 9;
+constexpr gui::CRect kFader = control::layout::main_page::slotFader(0, 0);
+constexpr int kFaderX = kFader.x, kFaderY = kFader.y, kFaderHeight = kFader.height,
+              kFaderTravel = kFader.width - 9;
 constexpr int kMidiTabX = 69 + 34, kMainTabX = 34, kTabY = 9;
 
 // The gain the Client's track hears: output over input of one block.
@@ -44,6 +49,14 @@ float trackGain(hostkit::CPlugin& client) {
 void pauseThenClick(hostkit::CEditorHost& editor, int x, int y) {
   editor.runTicks(3);
   editor.click(x, y);
+}
+
+// What the editor shows now.
+std::vector<std::uint8_t> shown(hostkit::CEditorHost& editor) {
+  std::vector<std::uint8_t> rgba;
+  int width = 0, height = 0;
+  EXPECT_TRUE(editor.capture(&rgba, &width, &height));
+  return rgba;
 }
 
 // The Main page as shown after a page change (a full redraw).
@@ -131,6 +144,91 @@ TEST(ControlEditorJourney, FromAnEmptyRowToASharedGainSavedAndRestored) {
   const std::vector<std::uint8_t> again = mainPage(*editor);
   ASSERT_EQ(again.size(), firstPage.size());
   EXPECT_TRUE(again == firstPage) << "the restored Main page differs from the first";
+}
+
+// A host that opens the editor before it hands back the saved project (as some do): the
+// editor then shows on every page what an editor opened after the restore shows, pixel for
+// pixel, the page it showed during the restore included.
+TEST(ControlEditorJourney, EditorOpenDuringARestoreShowsWhatOneOpenedAfterItShows) {
+  const std::string gain = hostkit::libraryPath("fx_gain");
+  ctlhost::Bytes saved;
+  {
+    ctlhost::Control project = ctlhost::loadControl();
+    ASSERT_NE(project.host, nullptr);
+    ASSERT_EQ(project.object->loadRow(0, gain.c_str(), false), 0);
+    ASSERT_EQ(project.object->loadRow(2, gain.c_str(), false), 0);
+    project.set(SlotTarget(SlotOf(0, 0)), 1.0f);
+    project.set(SlotParam(SlotOf(0, 0)), 0.7f);
+    project.set(SlotTarget(SlotOf(2, 3)), 1.0f);
+    project.set(Bypass(2), 1.0f);
+    project.set(SlotMidiCC(SlotOf(0, 0)), 74.0f);
+    project.set(SlotMidiOn(SlotOf(0, 0)), 1.0f);
+    saved = project.chunk();
+  }
+  // The tabs' x, at the top of every page: MIDI, Knobs and About in turn, then Main.
+  const int tabs[] = {kMidiTabX, 138 + 34, 207 + 34, kMainTabX};
+  auto everyPage = [&](hostkit::CEditorHost& editor) {
+    std::vector<std::vector<std::uint8_t>> pages{shown(editor)};
+    for (int tab : tabs) {
+      pauseThenClick(editor, tab, kTabY);
+      editor.runTicks(70);  // past the resize's redraws
+      pages.push_back(shown(editor));
+    }
+    return pages;
+  };
+  std::string error;
+  std::vector<std::vector<std::uint8_t>> during, after;
+  {
+    ctlhost::Control control = ctlhost::loadControl();
+    ASSERT_NE(control.host, nullptr);
+    std::unique_ptr<hostkit::CEditorHost> editor =
+        hostkit::CEditorHost::open(*control.host, &error);
+    ASSERT_NE(editor, nullptr) << error;
+    editor->runTicks(3);
+    ASSERT_EQ(control.restore(saved), 1);
+    editor->runTicks(3);
+    during = everyPage(*editor);
+  }
+  {
+    ctlhost::Control control = ctlhost::loadControl();
+    ASSERT_NE(control.host, nullptr);
+    ASSERT_EQ(control.restore(saved), 1);
+    std::unique_ptr<hostkit::CEditorHost> editor =
+        hostkit::CEditorHost::open(*control.host, &error);
+    ASSERT_NE(editor, nullptr) << error;
+    editor->runTicks(3);
+    after = everyPage(*editor);
+  }
+  const char* names[] = {"Main as it stood", "MIDI", "Knobs", "About", "Main again"};
+  ASSERT_EQ(during.size(), after.size());
+  for (std::size_t p = 0; p < after.size(); ++p)
+    EXPECT_TRUE(during[p] == after[p]) << names[p] << " differs";
+}
+
+// Shift-click on E brings the hosted editor's window back to the centre in one click, also
+// while it is open, and keeps it open; a plain click on an open E closes it.
+TEST(ControlEditorJourney, ShiftClickOnAnOpenEditorButtonCentresTheWindowAndKeepsItOpen) {
+  ctlhost::Control control = ctlhost::loadControl();
+  ASSERT_NE(control.host, nullptr);
+  ASSERT_EQ(control.object->loadRow(0, hostkit::libraryPath("fx_editor").c_str(), false), 0);
+  std::string error;
+  std::unique_ptr<hostkit::CEditorHost> editor = hostkit::CEditorHost::open(*control.host, &error);
+  ASSERT_NE(editor, nullptr) << error;
+  const gui::CPoint e = control::layout::main_page::editorButton(0);
+  const int x = e.x + 8, y = clientY(e.y, 16);
+  CHostedPlugin* hosted = control.object->rowPlugin(0);
+  ASSERT_NE(hosted, nullptr);
+  pauseThenClick(*editor, x, y);
+  if (!hosted->IsEditorOpen()) GTEST_SKIP() << "no window system for hosted editors here";
+  constexpr int kShift = 1;
+  for (int i = 0; i < 2; ++i) {
+    editor->runTicks(3);
+    editor->click(x, y, 1, kShift);
+    EXPECT_TRUE(hosted->IsEditorOpen()) << "Shift-click " << i + 1;
+  }
+  // The button still shows the window open: a plain click closes it.
+  pauseThenClick(*editor, x, y);
+  EXPECT_FALSE(hosted->IsEditorOpen());
 }
 
 }  // namespace

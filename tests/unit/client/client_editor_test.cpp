@@ -118,12 +118,11 @@ TEST_F(ClientEditor, ShowsItsLinesInPlaceOverTheBackground) {
     const char* text;
   } lines[] = {
       {CClientEditor::kNumberLine, 80, 16, "Number of this Instance: 1"},
-      {CClientEditor::kStatusLine, 95, 11, "No LumoControl in this process"},
+      {CClientEditor::kStatusLine, 60, 12, "No LumoControl in this process"},
       {CClientEditor::kVersionLine, 110, 12, version.c_str()},
       {CClientEditor::kProductLine, 130, 12, "LumoClient"},
       {CClientEditor::kCreditLine, 20, 12, "VST PlugIn Technology by Steinberg"},
-      {CClientEditor::kNoticeLine, 40, 12, "Korvane"},
-      {CClientEditor::kCopyrightLine, 60, 12, "(c) 2026 Korvane. All rights reserved."},
+      {CClientEditor::kNoticeLine, 40, 12, "(c) 2026 Korvane. All rights reserved."},
   };
   for (const auto& l : lines) {
     gui::CLabel* label = c.editor->label(l.line);

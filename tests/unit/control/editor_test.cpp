@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "control/control_state.h"
@@ -460,6 +461,7 @@ TEST_F(ControlEditorTest, LoadedRowOffersNoneAndItsNameUntilRemoved) {
 }
 
 TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderWithoutAKey) {
+  gui::CFileButton::forgetLastFolder();
   c->native().answerFileDialog(nullptr);
   ASSERT_TRUE(c->choose(table::pluginMenu(0), "open..."));
   EXPECT_EQ(c->native().fileDialogsOpened(), 1);
@@ -474,6 +476,17 @@ TEST_F(ControlEditorTest, FileDialogOffersTheFiltersAndStartsInTheDefaultFolderW
   EXPECT_EQ(c->text(table::pluginMenu(0)), "none");
   EXPECT_EQ(c->items(table::pluginMenu(0)),
             (std::vector<std::string>{"none", "open...", "Run in its own process"}));
+}
+
+TEST_F(ControlEditorTest, SecondOpenStartsInTheFolderOfTheLastPlugInAlsoAfterReopening) {
+  gui::CFileButton::forgetLastFolder();
+  loadThroughMenu(0, "fx_gain");
+  c->editor->close();
+  ASSERT_TRUE(c->open());
+  c->native().answerFileDialog(nullptr);
+  ASSERT_TRUE(c->choose(table::pluginMenu(1), "open..."));
+  EXPECT_EQ(c->native().lastFileDialog().initialFolder,
+            std::filesystem::path(fixturePath("fx_gain")).parent_path().string());
 }
 
 TEST_F(ControlEditorTest, LoadErrorsShowTheirTextInTheMessagePanel) {
@@ -644,6 +657,108 @@ TEST_F(ControlEditorTest, ProjectRestoredWhileTheEditorIsOpenShowsItsRowsOnTheNe
   EXPECT_EQ(c->items(table::pluginMenu(2)),
             (std::vector<std::string>{"none", "open...", "Run in its own process"}));
   EXPECT_EQ(c->items(table::slotTarget(SlotOf(2, 0))), (std::vector<std::string>{"none"}));
+}
+
+// Every page as the user sees it: first the page shown as it stands, then each page switched
+// to in turn and back to Main.
+std::vector<std::vector<std::uint8_t>> everyPage(CEditedControl& c) {
+  std::vector<std::vector<std::uint8_t>> pages;
+  c.tick();
+  pages.push_back(c.native().screen());
+  for (int page : {lay::kPageMidi, lay::kPageKnobs, lay::kPageAbout, lay::kPageMain}) {
+    c.set(Page, static_cast<float>(page));
+    // Past the resize's scheduled redraws.
+    for (int i = 0; i < 70; ++i) c.tick();
+    pages.push_back(c.native().screen());
+  }
+  return pages;
+}
+
+// Where two captures differ, as "(left, top) to (right, bottom)", or empty when they match.
+std::string difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                       int width) {
+  if (a.size() != b.size()) return "sizes differ";
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const int pixel = static_cast<int>(i / 4), px = pixel % width, py = pixel / width;
+    left = std::min(left, px), right = std::max(right, px);
+    top = std::min(top, py), bottom = std::max(bottom, py);
+  }
+  if (right < 0) return "";
+  return "(" + std::to_string(left) + ", " + std::to_string(top) + ") to (" +
+         std::to_string(right) + ", " + std::to_string(bottom) + ")";
+}
+
+TEST(ControlEditorRestore, EditorOpenDuringARestoreShowsWhatOneOpenedAfterItShows) {
+  fwtest::host().reset();
+  fwtest::host().canSizeWindow = true;
+  fwtest::host().sizeWindowAnswer = true;
+  // The project: two rows with assigned slots, MIDI control, a bypass, a row on the Control.
+  std::vector<std::uint8_t> chunk;
+  {
+    CPlugin project(-1, -1);
+    ASSERT_EQ(project.loadRow(0, fixturePath("fx_params12").c_str(), false), 0);
+    ASSERT_EQ(project.loadRow(1, fixturePath("fx_gain").c_str(), false), 0);
+    const struct {
+      int index;
+      float value;
+    } settings[] = {
+        {SlotTarget(SlotOf(0, 0)), 3},
+        {SlotParam(SlotOf(0, 0)), 0.3f},
+        {SlotTarget(SlotOf(0, 5)), 12},
+        {SlotParam(SlotOf(0, 5)), 0.8f},
+        {SlotTarget(SlotOf(1, 2)), 1},
+        {SlotParam(SlotOf(1, 2)), 0.6f},
+        {Bypass(1), 1},
+        {RowMidiSource(0), 1},
+        {RowMidiChannel(0), 3},
+        {SlotMidiChannel(3), 5},
+        {SlotMidiCC(3), 74},
+        {SlotCurve(3), 2},
+        {SlotMin(3), 0.25f},
+        {SlotMax(3), 0.75f},
+        {SlotMidiOn(3), 1},
+        {BypassMidiCC(2), 64},
+        {BypassMidiOn(2), 1},
+        {RowOnControl(1), 1},
+        {ParallelMode, 1},
+    };
+    for (const auto& setting : settings)
+      project.setParameter(setting.index, setting.value, 0, false, false);
+    void* data = nullptr;
+    const int size = project.getChunk(&data, false);
+    chunk.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  }
+
+  // Open first, with a set-up of its own that the project replaces, as some hosts do.
+  CEditedControl before;
+  ASSERT_TRUE(before.open());
+  for (const auto& [row, fixture] :
+       {std::pair{0, "fx_gain"}, std::pair{1, "fx_gain"}, std::pair{2, "fx_params12"}}) {
+    const std::string path = fixturePath(fixture);
+    before.native().answerFileDialog(path.c_str());
+    ASSERT_TRUE(before.choose(table::pluginMenu(row), "open..."));
+  }
+  ASSERT_TRUE(before.choose(table::slotTarget(SlotOf(0, 0)), "Gain"));
+  ASSERT_TRUE(before.choose(table::slotTarget(SlotOf(1, 0)), "Gain"));
+  ASSERT_TRUE(before.choose(table::slotTarget(SlotOf(2, 1)), "Param 3"));
+  before.set(SlotMidiCC(SlotOf(2, 1)), 20.0f);
+  ASSERT_EQ(before.control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
+  const std::vector<std::vector<std::uint8_t>> shown = everyPage(before);
+
+  CEditedControl after;
+  ASSERT_EQ(after.control->setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 1);
+  ASSERT_TRUE(after.open());
+  const std::vector<std::vector<std::uint8_t>> fresh = everyPage(after);
+
+  EXPECT_EQ(before.text(table::slotTarget(SlotOf(0, 0))), "Param 2");
+  EXPECT_EQ(before.text(table::slotTarget(SlotOf(1, 2))), "Gain");
+  const char* names[] = {"Main as it stood", "MIDI", "Knobs", "About", "Main again"};
+  for (std::size_t p = 0; p < fresh.size(); ++p) {
+    const int width = p == 2 ? lay::kKnobsWidth : lay::kWidth;
+    EXPECT_EQ(difference(shown[p], fresh[p], width), "") << names[p];
+  }
 }
 
 // ---- the 17th Control

@@ -19,6 +19,7 @@
 #include "gui/fader.h"
 #include "gui/menu_x11.h"
 #include "gui/native_window_x11.h"
+#include "hosting/hosted_plugin.h"
 #include "platform/ticks.h"
 #include "tests/unit/control/editor_support.h"
 #include "tests/unit/gui/x11_server.h"
@@ -261,6 +262,25 @@ TEST_F(ControlEditorX11, LoadLinkAssignAndDragThroughPostedEventsAndHearIt) {
   EXPECT_NEAR(moved, start - 14.0f / static_cast<float>(fader->travel()), 0.02f);
   EXPECT_NEAR(runClient(), 2.0f * moved, 1e-4f);
   dispatch(x11.effect, vst::effEditClose);
+}
+
+// With a display for the hosted editor's window: Shift on an open E centres it in one click
+// and keeps it open; a plain click then closes it.
+TEST_F(ControlEditorX11, ShiftClickOnAnOpenEditorButtonKeepsTheHostedWindowOpen) {
+  ASSERT_EQ(headless.control->loadRow(0, ctltest::fixturePath("fx_editor").c_str(), false), 0);
+  CHostedPlugin* hosted = headless.control->rowPlugin(0);
+  ASSERT_NE(hosted, nullptr);
+  headless.click(table::editorButton(0));
+  ASSERT_TRUE(hosted->IsEditorOpen());
+  for (int i = 0; i < 2; ++i) {
+    headless.click(table::editorButton(0), gui::kShift);
+    EXPECT_TRUE(hosted->IsEditorOpen()) << "Shift-click " << i + 1;
+    EXPECT_EQ(headless.value(table::editorButton(0)), 1.0f);
+    EXPECT_EQ(headless.value(table::knobsEditorButton(0)), 1.0f);
+  }
+  headless.click(table::editorButton(0));
+  EXPECT_FALSE(hosted->IsEditorOpen());
+  EXPECT_EQ(headless.value(table::editorButton(0)), 0.0f);
 }
 
 TEST_F(ControlEditorX11, AHundredOpensAndClosesLeaveTheHostWindowEmpty) {

@@ -673,4 +673,62 @@ TEST_F(NativeWindow, TheFileDialogEndsWhenTheEditorEndsItOrClosesTheWindow) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// ---- The press that opens them
+
+// A press holds the capture while its handler runs; a popup menu, an edit box or the file
+// dialog opened from it run without it (an embedding host loses every later click otherwise),
+// and the click after each closes arrives and is released again.
+TEST_F(NativeWindow, APopupAnEditBoxOrTheFileDialogOpenedByAPressRunWithoutItsCapture) {
+  enum class What { kMenu, kEditBox, kDialog };
+  for (What what : {What::kMenu, What::kEditBox, What::kDialog}) {
+    SCOPED_TRACE(static_cast<int>(what));
+    auto menu = gui::createNativeMenu();
+    menu->appendItem("One", false, true);
+    BoxEvents boxEvents;
+    HWND heldAtPress = nullptr, heldInside = hwnd;
+    bool ended = false;
+    events.onPress = [&](int, int x, int y) {
+      heldAtPress = GetCapture();
+      if (what == What::kMenu) {
+        whenShown("#32768", [&](HWND popup) { postKeys(popup, {VK_ESCAPE}); });
+        std::int32_t sx = x, sy = y;
+        window->clientToScreen(&sx, &sy);
+        window->popupMenu(*menu, sx, sy);
+        heldInside = GetCapture();
+      } else if (what == What::kEditBox) {
+        gui::CEditBoxRequest request;
+        request.screenX = 100;
+        request.screenY = 300;
+        request.width = 60;
+        request.height = 14;
+        request.font = {"Arial", 11, false};
+        boxEvents.box = window->openEditBox(request, &boxEvents);
+        heldInside = GetCapture();
+      } else {
+        whenShown("#32770", [&](HWND) {
+          heldInside = GetCapture();
+          window->endFileDialog();
+        });
+        gui::CFileDialogRequest request = pluginRequest();
+        window->openFileDialog(&request);
+      }
+      ended = true;
+    };
+    PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    ASSERT_TRUE(waitFor([&] { return ended; }, 5000));
+    events.onPress = nullptr;
+    EXPECT_EQ(heldAtPress, hwnd);
+    EXPECT_NE(heldInside, hwnd);
+    boxEvents.box.reset();
+    pump(30);
+    const std::size_t downs = events.downs.size(), ups = events.ups.size();
+    PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 70));
+    PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(60, 70));
+    ASSERT_TRUE(waitFor([&] { return events.ups.size() > ups; }, 5000));
+    EXPECT_EQ(events.downs.size(), downs + 1);
+    EXPECT_EQ(events.downs.back().x, 60);
+    EXPECT_NE(GetCapture(), hwnd);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "gui/canvas.h"
@@ -267,32 +268,58 @@ class FileInEditor : public OpenEditor {
       button->addFilter("*.dll", "VST Plugins (*.dll)");
       button->setChosenHandler(rememberChoice);
     };
+    // As in a new process: no file chosen yet.
+    gui::CFileButton::forgetLastFolder();
     open();
   }
   gui::CFileButton* button = nullptr;
 };
 
-TEST_F(FileInEditor, AChosenFileReachesTheHandlerAndTheFolderIsUsedOnce) {
+TEST_F(FileInEditor, AChosenFileReachesTheHandlerAndTheNextDialogStartsInItsFolder) {
   button->setInitialFolder("C:\\Plugins");
-  native().answerFileDialog("C:\\Plugins\\delay.dll");
+  native().answerFileDialog("D:\\Effects\\delay.dll");
   click(15, 15);
   ASSERT_EQ(native().fileDialogsOpened(), 1);
   EXPECT_EQ(native().lastFileDialog().initialFolder, "C:\\Plugins");
   EXPECT_EQ(native().lastFileDialog().filter, button->filterText());
-  EXPECT_EQ(button->getFileName(), "C:\\Plugins\\delay.dll");
+  EXPECT_EQ(button->getFileName(), "D:\\Effects\\delay.dll");
   EXPECT_EQ(editor.reports, (std::vector<Report>{{31, 20.0f}}));
   char shortBuffer[8];
   button->getFileName(shortBuffer, sizeof shortBuffer);
-  EXPECT_STREQ(shortBuffer, "C:\\Plug");
+  EXPECT_STREQ(shortBuffer, "D:\\Effe");
 
-  click(15, 15);  // cancelled (no answer), and with no folder this time
-  EXPECT_EQ(native().fileDialogsOpened(), 2);
-  EXPECT_EQ(native().lastFileDialog().initialFolder, "");
+  click(15, 15);  // cancelled (no answer): the folder stays
+  click(15, 15);
+  EXPECT_EQ(native().fileDialogsOpened(), 3);
+  EXPECT_EQ(native().lastFileDialog().initialFolder, "D:\\Effects");
   EXPECT_EQ(editor.reports.size(), 1u);
   native().advanceClock(100.0);
   native().mouseDown(2, 0, 15, kHeight - 1 - 15);  // only the left button opens it
   native().mouseUp(2, 15, kHeight - 1 - 15);
-  EXPECT_EQ(native().fileDialogsOpened(), 2);
+  EXPECT_EQ(native().fileDialogsOpened(), 3);
+}
+
+TEST_F(FileInEditor, TheNextDialogStartsInTheChosenFilesFolderWholeAndRootsKeepTheirSeparator) {
+  const std::string deep = "/" + std::string(1500, 'd') + "/";
+  const struct {
+    std::string chosen;
+    std::string folder;
+  } cases[] = {
+      {"/usr/lib/vst/reverb.so", "/usr/lib/vst"},
+      {"/reverb.so", "/"},
+      {"C:\\reverb.dll", "C:\\"},
+      {deep + std::string(400, 'f') + ".so", deep.substr(0, deep.size() - 1)},
+      {"reverb.so", "C:\\Plugins"},  // no folder of its own: the initial folder again
+  };
+  button->setInitialFolder("C:\\Plugins");
+  for (const auto& c : cases) {
+    native().answerFileDialog(c.chosen.c_str());
+    click(15, 15);
+    EXPECT_EQ(button->getFileName(), c.chosen) << "cut short";
+    native().answerFileDialog(nullptr);
+    click(15, 15);
+    EXPECT_EQ(native().lastFileDialog().initialFolder, c.folder) << c.chosen.substr(0, 40);
+  }
 }
 
 TEST_F(FileInEditor, ClosingTheEditorWhileTheDialogRunsCallsNoHandlerAndTouchesNoWidget) {
@@ -302,6 +329,58 @@ TEST_F(FileInEditor, ClosingTheEditorWhileTheDialogRunsCallsNoHandlerAndTouchesN
   EXPECT_FALSE(gone->open());  // the button and its window are gone when the dialog returns
   EXPECT_FALSE(editor.isOpen());
   EXPECT_TRUE(editor.reports.empty());
+}
+
+// ---- the mouse around popups, entries and dialogs
+
+// Counts the presses that reach it; holds the mouse like a knob or a toggle.
+class CPressCounter : public gui::CWidget {
+ public:
+  CPressCounter(gui::CGUIEditor* editor, const gui::CRect& rect) : CWidget(editor, 0) {
+    setRect(rect);
+    setInteractive(true);
+    setCapturesMouse(true);
+  }
+  void mouseDown(int, int, std::int32_t, std::int32_t) override { ++presses; }
+  int presses = 0;
+};
+
+// The press that opens a popup menu, an entry or the file dialog holds the system's capture;
+// each opens without it (the system's loop eats the release), and the next click reaches the
+// window and is released again.
+TEST_F(OpenEditor, PopupEntryAndFileDialogOpenWithoutTheCaptureAndTheNextClickArrives) {
+  gui::CMenuButton* menu = nullptr;
+  CPressCounter* counter = nullptr;
+  place = [&](gui_test::CRecordingEditor& e) {
+    menu = add(new gui::CMenuButton(&e, 11, 10, 70, 60, 16));
+    menu->addItem("one");
+    add(new gui::CEditLabel(&e, 12, {10, 40, 60, 16}, 0));
+    add(new gui::CFileButton(&e, 13, {10, 10, 60, 16}));
+    counter = add(new CPressCounter(&e, {120, 10, 60, 60}));
+  };
+  open();
+  const struct {
+    const char* what;
+    int x, y;
+    std::function<void()> close;
+  } cases[] = {
+      {"popup menu", 20, 75, [&] { native().dismissMenu(); }},
+      {"entry", 20, 45, [&] { native().pressEscape(); }},
+      {"file dialog", 20, 15, [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int presses = counter->presses;
+    native().advanceClock(100.0);
+    native().mouseDown(1, 0, c.x, kHeight - 1 - c.y);
+    EXPECT_FALSE(native().capturedAtLastModal());
+    EXPECT_FALSE(native().mouseCaptured());
+    c.close();
+    click(150, 40);
+    EXPECT_EQ(counter->presses, presses + 1);
+    EXPECT_FALSE(native().mouseCaptured());
+    EXPECT_FALSE(editor.getWindow()->hasMouseTarget());
+  }
 }
 
 // ---- the message panel
