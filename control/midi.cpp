@@ -10,8 +10,6 @@ using namespace control;
 namespace {
 
 constexpr int kCurvePositions = 12;  // menu positions 0..12; entry curve = 12 - position
-constexpr int kRowSourceControl = 1;
-constexpr int kRowSourceClient = 2;
 
 int entryCurve(std::int32_t position) {
   if (position < 0) position = 0;
@@ -79,8 +77,8 @@ void CPlugin::applyMidiChannel(int r) {
   // The row's plug-in hears only its channel (0: every channel). The filter is the plug-in
   // object's own state, so it changes while nobody runs the row.
   const std::int32_t channel = mRows[r].midiChannel.get();
-  CRowClosed closed(mRows[r].guard);
-  mRows[r].plugin->SetMidiChannelFilter(
+  CRowClosed closed(mRows[r].guard());
+  mRows[r].plugin().SetMidiChannelFilter(
       static_cast<std::uint8_t>(channel >= 1 && channel <= 16 ? channel : 0));
 }
 
@@ -122,29 +120,12 @@ void CPlugin::handleMidiBlock(const MidiEventRecord* records, int count) LUMO_RE
   mMidiStore->publish(records, count);
 }
 
-void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  CHostedPlugin& plugin = *rw.plugin;
-  auto deliver = [&plugin](const MidiEventRecord* records, int count) LUMO_REALTIME {
-    plugin.ProcessEvents(records, static_cast<std::uint32_t>(count));
-  };
-  if (rw.midiSource.get() == kRowSourceControl) {
-    mMidiStore->claim(r, deliver);
-    return;
-  }
-  // A block of the Control's MIDI that the row ran past is not kept for a later source switch.
-  mMidiStore->clearPending(r);
-  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(deliver);
-}
-
 void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,
                               int count) LUMO_REALTIME {
   if (!records || count <= 0) return;
   const int r = clientRow(clientNumber);
   if (r < 0) return;
-  Row& rw = mRows[r];
   // Only a row that takes its Client's MIDI keeps it; it reaches the plug-in on whichever
   // thread runs the row next, right before the row's audio.
-  if (rw.midiSource.get() != kRowSourceClient) return;
-  rw.clientMidi.push(records, count);
+  mRows[r].queueClientMidi(records, count);
 }

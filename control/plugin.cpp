@@ -72,7 +72,8 @@ CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kContr
 
   // The eight hosted plug-in objects, kept for the Control's whole life.
   try {
-    for (int r = 0; r < kRows; ++r) mRows[r].plugin.reset(new CHostedPlugin(r, this));
+    for (int r = 0; r < kRows; ++r)
+      mRows[r].attach(r, std::unique_ptr<CHostedPlugin>(new CHostedPlugin(r, this)));
   } catch (...) {
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
   }
@@ -117,12 +118,7 @@ CPlugin::~CPlugin() {
   unregister();
   // Then the rows: each waits for whoever is still inside, then unloads its plug-in.
   if (mRows) {
-    for (int r = 0; r < kRows; ++r) {
-      Row& rw = mRows[r];
-      if (!rw.plugin) continue;
-      rw.guard.close();
-      rw.plugin.reset();
-    }
+    for (int r = 0; r < kRows; ++r) mRows[r].destroy();
   }
 }
 
@@ -182,26 +178,18 @@ double CPlugin::getSampleRate() {
 
 void CPlugin::setSampleRate(double rate) {
   CPluginBase::setSampleRate(rate);
-  for (int r = 0; r < kRows; ++r) {
-    CRowClosed closed(mRows[r].guard);
-    mRows[r].plugin->SetSampleRate(static_cast<float>(rate));
-  }
+  for (int r = 0; r < kRows; ++r) mRows[r].setSampleRate(static_cast<float>(rate));
 }
 
 void CPlugin::setBlockSize(int frames) {
-  for (int r = 0; r < kRows; ++r) {
-    CRowClosed closed(mRows[r].guard);
-    mRows[r].plugin->SetBlockSize(frames);
-  }
+  for (int r = 0; r < kRows; ++r) mRows[r].setBlockSize(frames);
 }
 
 int CPlugin::getTailSize() {
   std::int32_t tail = 0;
   for (int r = 0; r < kRows; ++r) {
-    CHostedPlugin& plugin = *mRows[r].plugin;
-    const std::int32_t own = plugin.IsLoaded() ? plugin.GetTailSize() : 0;
-    mRows[r].tail.set(own);
-    tail = std::max(tail, own);
+    mRows[r].readLatencyAndTail();
+    tail = std::max(tail, mRows[r].tail());
   }
   return tail;
 }
@@ -215,22 +203,9 @@ void CPlugin::onSuspendChanged(bool suspended) {
   const int inputs = mConfig.numInputs;
   const int outputs = mConfig.numOutputs;
   const bool switches = !(inputs == 0 || outputs == 0 || (inputs != outputs && inputs != 1));
-  for (int r = 0; r < kRows; ++r) {
-    // Clients keep processing while the Control is switched: wait for the row to be free.
-    // A row's plug-in follows the Control: a host suspends the Control before it changes the
-    // rate or block size and before it closes it, which a running plug-in must not see. While
-    // the row is suspended its Client's audio passes through (runClientRow).
-    Row& rw = mRows[r];
-    CRowClosed closed(rw.guard);
-    rw.clientMidi.clear();
-    if (!switches) continue;
-    CHostedPlugin& plugin = *rw.plugin;
-    if (suspended && plugin.IsRunning()) {
-      plugin.Suspend();
-    } else if (!suspended && plugin.IsLoaded() && !plugin.IsRunning()) {
-      plugin.Resume();
-    }
-  }
+  // Clients keep processing while the Control is switched: each row waits until it is free.
+  // While a row is suspended its Client's audio passes through.
+  for (int r = 0; r < kRows; ++r) mRows[r].switchTo(suspended, switches);
   // Told to the host by the adapter's resume.
   if (!suspended) updateTrackLatency();
 }
@@ -247,7 +222,7 @@ void CPlugin::editorStateChanged(int row, int open) {
 
 CHostedPlugin* CPlugin::rowPlugin(int r) {
   Row* rw = row(r);
-  return rw ? rw->plugin.get() : nullptr;
+  return rw ? &rw->plugin() : nullptr;
 }
 
 // ---- instance messages

@@ -38,7 +38,7 @@ void CPlugin::setBypassSwitch(int r, float value) LUMO_REALTIME {
 
 void CPlugin::showFromAudio(int index, float value) LUMO_REALTIME {
   LUMO_UNCHECKED_BEGIN  // overridable; the editor's notice behind it never blocks
-  showParameter(index, value);
+      showParameter(index, value);
   LUMO_UNCHECKED_END
 }
 
@@ -61,7 +61,7 @@ void CPlugin::assignSlot(int k, float value) {
   if (n == 0) return;
   // The slot takes the parameter's current value (0 without a plug-in or such a parameter),
   // and the host hears it.
-  const float current = mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1));
+  const float current = mRows[r].plugin().GetParameter(static_cast<std::uint32_t>(n - 1));
   setParameterValue(SlotParam(k), current, 0, false, false);
   showParameter(SlotParam(k), current);
 }
@@ -74,9 +74,9 @@ void CPlugin::moveSlot(int k, float value, int unreported) LUMO_REALTIME {
   const std::int32_t param = slot.param.get();
   {
     // Moves come from the MIDI map on the audio thread too: stay out of a row that changes.
-    CRowReading reading(rw.guard);
-    if (!reading.inside() || !rw.plugin->IsLoaded()) return;
-    rw.plugin->SetParameter(static_cast<std::uint32_t>(param), value);
+    CRowReading reading(rw.guard());
+    if (!reading.inside() || !rw.plugin().IsLoaded()) return;
+    rw.plugin().SetParameter(static_cast<std::uint32_t>(param), value);
   }
   followHostedParameter(r, param, value, unreported, false);
 }
@@ -97,8 +97,7 @@ void CPlugin::followHostedParameter(int row, int parameter, float value, int mov
     // The slot the host moved is not reported back to it as automation; nor, for a change the
     // plug-in reports, a slot that already holds the value (a plug-in echoing the host's move
     // from inside its own setParameter).
-    const bool report =
-        s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
+    const bool report = s != movedSlot && !(onlyChanged && storedHostValue(index) == value);
     if (report) reportHostParameter(index, value);
     showFromAudio(index, value);
   }
@@ -117,7 +116,7 @@ void CPlugin::slotText(int r, int s, char* text, std::size_t size, const char* u
     return;
   }
   if (text && size) text[0] = 0;
-  (rw->plugin.get()->*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
+  (&rw->plugin()->*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
 }
 
 void CPlugin::getParamDisplay(int r, int s, char* text, std::size_t size) {
