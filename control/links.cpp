@@ -51,7 +51,7 @@ float getParameterCall(void* instance, int index) noexcept {
 
 void setParameterCall(void* instance, int index, float value) noexcept {
   try {
-    controlOf(instance)->setParameter(index, value, 0, false, false);
+    controlOf(instance)->setParameter(index, value, 0, false);
   } catch (...) {
   }
 }

@@ -240,7 +240,7 @@ void PluginVST::setParameter(vst::int32 index, float value) {
   // Every enabled index goes through, the engine's own indices above the host parameters
   // too (a Control row is linked by index 112 + row); the plug-in object ignores the rest.
   if (index < 0 || !mPlugin->isParameterEnabled(index)) return;
-  mPlugin->setParameter(index, value, 0, false, true);
+  mPlugin->setParameter(index, value, 0, true);
   if (mEditorView) mEditorView->parameterChanged(index, value);
 }
 
@@ -360,7 +360,7 @@ bool PluginVST::canHostResize() {
 void PluginVST::setParameterFromEditor(int index, float value) {
   if (index >= 0 && index < mEffect.numParams && mPlugin->isParameterAutomatable(index))
     notifyHostAutomation(index, value);
-  mPlugin->setParameter(index, value, 0, false, true);
+  mPlugin->setParameter(index, value, 0, true);
 }
 
 void PluginVST::notifyHostAutomation(int index, float value) LUMO_REALTIME {

@@ -85,8 +85,8 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
   EXPECT_EQ(client::queryStatus(*c), waiting(1));
 
   second->rowNames[6] = "ZamComp";
-  second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false, false);
-  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false);
+  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   EXPECT_EQ(client::queryStatus(*c), [] {
     ClientStatus s = linked(1, 6, "ZamComp");
     s.number = 1;
@@ -97,7 +97,7 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
             "Linked to LumoControl 1, row 1: no plug-in loaded");
 
   // The row moves to another Client: this one waits again, and the other Control stays.
-  second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false);
   EXPECT_EQ(client::queryStatus(*c), waiting(1));
   first.reset();
   EXPECT_EQ(client::queryStatus(*other), waiting(0));
@@ -110,14 +110,14 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
 TEST_F(ClientStatusQuery, RowNamesAreTakenOnlyAsTheControlOffersThem) {
   auto c = clienttest::makeClient();
   auto quiet = std::make_unique<CTestControl>(false);
-  quiet->setParameter(CTestControl::kClientBase + 3, 1.0f, 0, false, false);
+  quiet->setParameter(CTestControl::kClientBase + 3, 1.0f, 0, false);
   EXPECT_EQ(client::statusText(client::queryStatus(*c)), "Linked to LumoControl 1, row 4");
-  quiet->setParameter(CTestControl::kClientBase + 3, 0.0f, 0, false, false);
+  quiet->setParameter(CTestControl::kClientBase + 3, 0.0f, 0, false);
   quiet.reset();
 
   auto wordy = std::make_unique<CTestControl>();
   wordy->rowNames[0] = std::string(200, 'n');
-  wordy->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  wordy->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   const ClientStatus s = client::queryStatus(*c);
   EXPECT_EQ(strnlen(s.name, sizeof(s.name)), sizeof(s.name) - 1);
   EXPECT_EQ(client::statusText(s),

@@ -34,7 +34,7 @@ class SlotTest : public ::testing::Test {
     gain = control->rowPlugin(0);
     control->shown.clear();
   }
-  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false); }
   float slot(int k) { return control->getParameter(SlotParam(k), false); }
   void midi(const MidiEventRecord& record) { control->handleMidiBlock(&record, 1); }
   std::unique_ptr<CShowingControl> control;
