@@ -92,6 +92,7 @@ void CHostedPlugin::Unload() {
   mEffectOutputs = 0;
   mFirstInputPin = 0;
   mFirstOutputPin = 0;
+  mPinsMatchPlan = false;
   mPlan = ChannelPlan{};
   mInstrument = false;
   mReceivesMidi = false;
@@ -194,6 +195,8 @@ int CHostedPlugin::Load(const char* path, bool diagnostics) {
   mEffectOutputs = outputs;
   mProcessingInputs = plan.input.channels;
   mProcessingOutputs = plan.output.channels;
+  mPinsMatchPlan = mFirstInputPin == 0 && mFirstOutputPin == 0 &&
+                   mEffectInputs == mProcessingInputs && mEffectOutputs == mProcessingOutputs;
   return kHostedOk;
 }
 
@@ -267,7 +270,7 @@ void CHostedPlugin::SetParameter(std::uint32_t index, float value) LUMO_REALTIME
   if (!mEffect || index >= static_cast<std::uint32_t>(mParamCount) || !mEffect->setParameter)
     return;
   LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-  try {
+      try {
     mEffect->setParameter(mEffect, static_cast<vst::int32>(index), value);
   } catch (...) {
   }

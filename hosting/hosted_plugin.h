@@ -217,6 +217,9 @@ class CHostedPlugin {
   std::int32_t mFirstInputPin = 0;
   std::int32_t mFirstOutputPin = 0;
   ChannelPlan mPlan;
+  // The effect's pins are exactly the plan's channels from pin 0: a caller whose channel counts
+  // match the plan hands the effect its own buffer tables.
+  bool mPinsMatchPlan = false;
   std::unique_ptr<float[]> mSnapshot;
   bool mInstrument = false;
   bool mReceivesMidi = false;
@@ -227,11 +230,14 @@ class CHostedPlugin {
   std::atomic<bool> mRunning{false};  // set by Resume, cleared by Suspend (UI thread)
 
   // Processing buffers: spare output for mono mixing, dummy input (silent), dummy output, and
-  // the mono mix of two channels (so the caller's input buffers are never written).
-  float mSpareOutput[kMaxBlock];
+  // the mono mix of two channels (so the caller's input buffers are never written). The spare
+  // and the mix have kPlacementRoom floats more, so that a block can start where its address
+  // does not collide, modulo 4 KiB, with the caller's buffers it is copied from or to.
+  static constexpr std::int32_t kPlacementRoom = 1024;
+  float mSpareOutput[kMaxBlock + kPlacementRoom];
   float mDummyInput[kMaxBlock];
   float mDummyOutput[kMaxBlock];
-  float mMonoMix[kMaxBlock];
+  float mMonoMix[kMaxBlock + kPlacementRoom];
   vst::VstMidiEvent mEvents[kMaxEvents];
   EventBlock mEventBlock;
   std::int32_t mEventCount = 0;

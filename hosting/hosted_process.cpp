@@ -1,4 +1,5 @@
 // CHostedPlugin on the audio thread: one block through the effect, and the MIDI for it.
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -66,6 +67,22 @@ inline void mixIntoLoop(float* __restrict left, const float* __restrict right,
   for (; i < frames; ++i) left[i] = (left[i] + right[i]) * 0.5f;
 }
 
+// a = b = from; neither output is the other or the source.
+inline void fanOutLoop(float* __restrict a, float* __restrict b, const float* __restrict from,
+                       std::int32_t frames) LUMO_REALTIME {
+  std::int32_t i = 0;
+  for (; i + kGroup <= frames; i += kGroup) {
+    for (std::int32_t k = 0; k < kGroup; ++k) {
+      a[i + k] = from[i + k];
+      b[i + k] = from[i + k];
+    }
+  }
+  for (; i < frames; ++i) {
+    a[i] = from[i];
+    b[i] = from[i];
+  }
+}
+
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 // On 64-bit x86 the same loops also come in 256-bit vectors, chosen once when the library is
 // loaded by what the processor has. 32-bit builds keep their one version: they may compute in
@@ -82,6 +99,11 @@ __attribute__((target("avx2"))) void mixIntoWide(float* __restrict left,
                                                  const float* __restrict right,
                                                  std::int32_t frames) LUMO_REALTIME {
   mixIntoLoop(left, right, frames);
+}
+__attribute__((target("avx2"))) void fanOutWide(float* __restrict a, float* __restrict b,
+                                                const float* __restrict from,
+                                                std::int32_t frames) LUMO_REALTIME {
+  fanOutLoop(a, b, from, frames);
 }
 bool detectWide() {
   __builtin_cpu_init();
@@ -103,6 +125,43 @@ void mixInto(float* left, const float* right, std::int32_t frames) LUMO_REALTIME
 #endif
   mixIntoLoop(left, right, frames);
 }
+
+void fanOut(float* a, float* b, const float* from, std::int32_t frames) LUMO_REALTIME {
+#ifdef LUMO_HOSTING_WIDE
+  if (sWide) return fanOutWide(a, b, from, frames);
+#endif
+  fanOutLoop(a, b, from, frames);
+}
+
+// A load from an address whose low 12 bits match, or nearly match, those of a store still in
+// flight waits for that store as if it depended on it: a loop that reads one buffer and writes
+// another that sits a few bytes past a multiple of 4 KiB from it runs many times slower. Hosts
+// lay their channel buffers out as they like, so the adaptations' own buffers start where they
+// keep clear of every buffer they are read against or written to.
+constexpr std::uintptr_t kPageBits = 4095;
+constexpr std::uintptr_t kClearance = 256;    // bytes, either side, modulo 4 KiB
+constexpr std::int32_t kPlacementStep = 128;  // floats: eight starting points 512 bytes apart
+
+bool clearOf(const float* place, const float* other) LUMO_REALTIME {
+  if (!other) return true;
+  const std::uintptr_t d =
+      (reinterpret_cast<std::uintptr_t>(place) - reinterpret_cast<std::uintptr_t>(other)) &
+      kPageBits;
+  return d >= kClearance && d <= kPageBits + 1 - kClearance;
+}
+
+// The first starting point in scratch that keeps clear of every buffer given. Each buffer
+// rules out at most one of the eight points, so four never rule out all.
+float* placeClear(float* scratch, const float* a, const float* b, const float* c = nullptr,
+                  const float* d = nullptr) LUMO_REALTIME {
+  for (std::int32_t k = 0; k < 8; ++k) {
+    float* place = scratch + kPlacementStep * k;
+    if (clearOf(place, a) && clearOf(place, b) && clearOf(place, c) && clearOf(place, d))
+      return place;
+  }
+  return scratch;
+}
+static_assert(8 * kPlacementStep <= 1024, "the starting points lie within the room to spare");
 
 }  // namespace
 
@@ -133,7 +192,7 @@ void CHostedPlugin::ProcessEvents(const MidiEventRecord* events,
   mEventBlock.reserved = 0;
   // The block goes out even when every record was filtered: the plug-in learns there is none.
   LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-  try {
+      try {
     effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &mEventBlock, 0.0f);
   } catch (...) {
   }
@@ -151,6 +210,20 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
   if (!inputs || inputCount < 0) inputCount = 0;
   if (!outputs || outputCount < 0) outputCount = 0;
 
+  // The caller's channels are the effect's pins one to one: its own tables go to the effect.
+  if (mPinsMatchPlan && inputCount == mProcessingInputs && outputCount == mProcessingOutputs &&
+      (inputCount < 1 || inputs[0]) && (inputCount < 2 || inputs[1]) &&
+      (outputCount < 1 || outputs[0]) && (outputCount < 2 || outputs[1])) {
+    LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
+        try {
+      effect->processReplacing(effect, inputs, outputs, frames);
+    } catch (...) {
+    }
+    LUMO_UNCHECKED_END
+    mEventCount = 0;
+    return;
+  }
+
   float* spare = mSpareOutput;
   float* dummyInput = mDummyInput;
   float* dummyOutput = mDummyOutput;
@@ -158,19 +231,20 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
   float* longBlock = nullptr;
   if (frames > kMaxBlock) {
     const std::size_t length = static_cast<std::size_t>(frames);
-    if (length > std::numeric_limits<std::size_t>::max() / (4 * sizeof(float))) {
+    if (length > std::numeric_limits<std::size_t>::max() / (4 * sizeof(float)) - kPlacementRoom) {
       mEventCount = 0;
       return;
     }
-    longBlock = allocateLongBlock(4 * length);
+    const std::size_t room = static_cast<std::size_t>(kPlacementRoom);
+    longBlock = allocateLongBlock(4 * length + 2 * room);
     if (!longBlock) {
       mEventCount = 0;
       return;
     }
     spare = longBlock;
-    dummyInput = longBlock + length;
-    dummyOutput = longBlock + 2 * length;
-    mix = longBlock + 3 * length;
+    mix = longBlock + length + room;
+    dummyInput = longBlock + 2 * (length + room);
+    dummyOutput = dummyInput + length;
   }
 
   // Every pin starts on the dummy buffers (silence in, a sink out) and the caller's channels
@@ -195,7 +269,7 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
   if (inputCount != mProcessingInputs || outputCount != mProcessingOutputs) {
     if (outputCount == mProcessingOutputs) {
     } else if (outputCount == 1 && mProcessingOutputs == 2) {
-      out[firstOut + 1] = spare;
+      out[firstOut + 1] = placeClear(spare, out[firstOut], nullptr);
       adaptation = OutputAdaptation::kMixDown;
     } else if (outputCount == 2 && mProcessingOutputs == 1) {
       adaptation = OutputAdaptation::kCopyUp;
@@ -209,43 +283,48 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
       float* shared = in[firstIn];
       for (std::int32_t i = 0; i < outputCount; ++i) {
         if (outputs[i] == shared) {
-          std::memcpy(mix, shared, static_cast<std::size_t>(frames) * sizeof(float));
-          in[firstIn] = mix;
+          float* copy = placeClear(mix, shared, nullptr);
+          std::memcpy(copy, shared, static_cast<std::size_t>(frames) * sizeof(float));
+          in[firstIn] = copy;
           break;
         }
       }
       in[firstIn + 1] = in[firstIn];
     } else if (inputCount == 2 && mProcessingInputs == 1) {
-      // Mixed into a buffer that the effect sees only as this input: the caller's inputs may
-      // feed other rows after this one. Before a copy-up, the caller's second output is such a
-      // buffer when no pin writes it and it is none of the inputs (the copy-up writes over it
-      // after the call), and it keeps the block to fewer buffers; otherwise our own.
+      // Mixed into a buffer of our own that the effect sees only as this input: the caller's
+      // inputs may feed other rows after this one.
       const float* left = in[firstIn];
       const float* right = in[firstIn + 1];
-      float* target = mix;
-      if (adaptation == OutputAdaptation::kCopyUp && firstOut + 1 >= mEffectOutputs) {
-        float* second = out[firstOut + 1];
-        if (second != out[firstOut] && second != left && second != right && second != dummyOutput) {
-          target = second;
-        }
-      }
+      float* target = placeClear(mix, left, right, outputCount > 0 ? outputs[0] : nullptr,
+                                 outputCount > 1 ? outputs[1] : nullptr);
       mixDown(target, left, right, frames);
       in[firstIn] = target;
     }
   }
 
+  // A copy-up to two buffers of the caller's: the effect writes its channel into a buffer of
+  // ours, which then goes to both in one pass.
+  float* first = out[firstOut];
+  float* second = adaptation == OutputAdaptation::kCopyUp ? out[firstOut + 1] : nullptr;
+  const bool staged = second && second != first && first != dummyOutput && second != dummyOutput;
+  if (call && staged) {
+    const float* read = firstIn < mEffectInputs ? in[firstIn] : nullptr;
+    out[firstOut] = placeClear(spare, read, first, second);
+  }
+
   if (call) {
     LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-    try {
+        try {
       effect->processReplacing(effect, in, out, frames);
     } catch (...) {
     }
     LUMO_UNCHECKED_END
     if (adaptation == OutputAdaptation::kMixDown) {
       mixInto(out[firstOut], out[firstOut + 1], frames);
-    } else if (adaptation == OutputAdaptation::kCopyUp && out[firstOut + 1] != out[firstOut]) {
-      std::memcpy(out[firstOut + 1], out[firstOut],
-                  static_cast<std::size_t>(frames) * sizeof(float));
+    } else if (staged) {
+      fanOut(first, second, out[firstOut], frames);
+    } else if (second && second != first) {
+      std::memcpy(second, first, static_cast<std::size_t>(frames) * sizeof(float));
     }
   }
 
