@@ -9,4 +9,9 @@ for b in "$bin"/*_bench; do
   echo "== $(basename "$b")"
   "$b" ${1:+--benchmark_filter="$1"} || status=1
 done
+# The routing's own instruction count, beside the ratios (callgrind, when valgrind is there).
+if [ -z "${1:-}" ] && [ -x "$bin/hub_block_probe" ]; then
+  echo "== routing instructions"
+  "$top/bench/hub/routing_instructions.sh" "$bin" || status=1
+fi
 exit $status

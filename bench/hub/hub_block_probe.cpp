@@ -1,10 +1,12 @@
 // Plays Client blocks through the deliverables, for instruction counts under callgrind:
 //
-//   hub_block_probe BLOCKS linked|unlinked
+//   hub_block_probe BLOCKS linked|unlinked|direct
 //
 // A LumoControl restored with row 0 hosting fx_gain, linked to Client number 0 or not, and one
-// LumoClient (number 0) that plays BLOCKS blocks of 256 stereo frames. The difference of two
-// runs with different BLOCKS, divided by the difference of BLOCKS, is the cost of one block.
+// LumoClient (number 0) that plays BLOCKS blocks of 256 stereo frames; or (direct) fx_gain
+// itself, loaded by the host kit, playing the same blocks. The difference of two runs with
+// different BLOCKS, divided by the difference of BLOCKS, is the cost of one block; linked less
+// direct is what the routing adds to the plug-in's own call (bench/hub/routing_instructions.sh).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +46,35 @@ std::vector<std::uint8_t> setup(bool linked) {
 
 }  // namespace
 
+// fx_gain as a host would call it: the same gain, the same blocks.
+int playDirect(int blocks) {
+  std::unique_ptr<hostkit::CPlugin> gain = load("fx_gain");
+  if (!gain) return 1;
+  gain->dispatch(vst::effOpen);
+  gain->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  gain->dispatch(vst::effSetBlockSize, 0, kFrames);
+  gain->setParameter(0, 0.25f);
+  gain->dispatch(vst::effMainsChanged, 0, 1);
+  std::vector<float> l(kFrames, 0.5f), r(kFrames, 0.5f), ol(kFrames), orr(kFrames);
+  float* ins[2] = {l.data(), r.data()};
+  float* outs[2] = {ol.data(), orr.data()};
+  for (int b = 0; b < blocks; ++b) gain->process(ins, outs, kFrames);
+  if (blocks > 0 && ol[0] != 0.25f) {
+    std::fprintf(stderr, "output %g, expected 0.25\n", static_cast<double>(ol[0]));
+    return 1;
+  }
+  std::printf("%d blocks direct\n", blocks);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[2], "linked") && std::strcmp(argv[2], "unlinked"))) {
-    std::fprintf(stderr, "usage: hub_block_probe BLOCKS linked|unlinked\n");
+  if (argc != 3 || (std::strcmp(argv[2], "linked") && std::strcmp(argv[2], "unlinked") &&
+                    std::strcmp(argv[2], "direct"))) {
+    std::fprintf(stderr, "usage: hub_block_probe BLOCKS linked|unlinked|direct\n");
     return 2;
   }
   const int blocks = std::atoi(argv[1]);
+  if (std::strcmp(argv[2], "direct") == 0) return playDirect(blocks);
   const bool linked = std::strcmp(argv[2], "linked") == 0;
   std::unique_ptr<hostkit::CPlugin> control = load("LumoControl");
   std::unique_ptr<hostkit::CPlugin> client = load("LumoClient");
