@@ -28,6 +28,13 @@ if(LUMO_RELEASE)
   add_link_options(-s)
 endif()
 
+# Position-independent code for the shared libraries: nothing is ever interposed on our own
+# functions (the deliverables export only their entry points), so the compiler may inline and
+# call them directly as it would in a program. clang does so already.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-semantic-interposition)
+endif()
+
 if(LUMO_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

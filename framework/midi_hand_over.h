@@ -32,6 +32,7 @@ class CMidiHandOver {
       n = count < room ? count : room;
       if (n <= 0) return 0;
       mCount[half] = start + n;
+      mQueued.store(start + n, std::memory_order_relaxed);
       mCopying[half].fetch_add(1, std::memory_order_relaxed);
     }
     std::memcpy(&mRecords[half][start], records,
@@ -47,6 +48,11 @@ class CMidiHandOver {
   const MidiEventRecord* take(int* count) LUMO_REALTIME {
     int half;
     int n;
+    // Nothing pushed since the last take: no lock. A push that lands meanwhile is taken next.
+    if (empty()) {
+      *count = 0;
+      return nullptr;
+    }
     {
       platform::CSpinScope hold(mLock);
       half = mWrite;
@@ -55,6 +61,7 @@ class CMidiHandOver {
         // The other half was emptied by the previous take, which has finished with it.
         mWrite = 1 - half;
         mCount[mWrite] = 0;
+        mQueued.store(0, std::memory_order_relaxed);
       }
     }
     *count = n;
@@ -62,6 +69,10 @@ class CMidiHandOver {
     while (mCopying[half].load(std::memory_order_acquire) != 0) cpuRelax();
     return mRecords[half];
   }
+
+  // The taking side: whether nothing was pushed since the last take (a push under way may
+  // not show yet).
+  bool empty() const LUMO_REALTIME { return mQueued.load(std::memory_order_relaxed) == 0; }
 
   // The taking side: drops what is queued.
   void clear() LUMO_REALTIME {
@@ -79,6 +90,8 @@ class CMidiHandOver {
   platform::CSpinLock mLock;  // guards mWrite and mCount
   int mWrite = 0;             // the half producers append to
   int mCount[2] = {0, 0};
+  // What the producers' half holds, as last written under the lock; read without it.
+  std::atomic<int> mQueued{0};
   std::atomic<int> mCopying[2] = {{0}, {0}};  // copies under way into each half
   MidiEventRecord mRecords[2][kCapacity];
 };

@@ -278,7 +278,8 @@ void CPluginBase::process(void** inputs, void** outputs, int numIn, int numOut, 
     return;
   }
   mStateChanged.store(false, std::memory_order_relaxed);
-  if (mConfig.receivesMidi) {
+  // Nothing queued and nothing carried over from an earlier block: no MIDI for this one.
+  if (mConfig.receivesMidi && (mCarriedCount != 0 || !mIncoming.empty())) {
     const MidiEventRecord* records = nullptr;
     int count = 0;
     takeMidiEvents(&records, &count, frames);

@@ -181,6 +181,10 @@ class CHostedPlugin {
   // The editor window's procedure (hosted_editor_win32.cpp) works on the window fields.
   friend struct HostedEditorWindow;
 
+  // Process for a caller whose channels differ from the effect's pins: the pin tables, the
+  // channel adaptations and their buffers.
+  void ProcessAdapted(float** inputs, float** outputs, std::int32_t inputCount,
+                      std::int32_t outputCount, std::int32_t frames) LUMO_REALTIME;
   // A dispatcher call that no exception from the plug-in gets past.
   vst::intptr Dispatch(vst::int32 opcode, vst::int32 index = 0, vst::intptr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);

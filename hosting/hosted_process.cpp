@@ -203,15 +203,9 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
                             std::int32_t outputCount, std::int32_t frames) LUMO_REALTIME {
   vst::AEffect* effect = mEffect;
   if (!effect) return;
-  if (frames < 0 || !effect->processReplacing) {
-    mEventCount = 0;
-    return;
-  }
-  if (!inputs || inputCount < 0) inputCount = 0;
-  if (!outputs || outputCount < 0) outputCount = 0;
-
   // The caller's channels are the effect's pins one to one: its own tables go to the effect.
-  if (mPinsMatchPlan && inputCount == mProcessingInputs && outputCount == mProcessingOutputs &&
+  if (mPinsMatchPlan && frames >= 0 && effect->processReplacing && inputs && outputs &&
+      inputCount == mProcessingInputs && outputCount == mProcessingOutputs &&
       (inputCount < 1 || inputs[0]) && (inputCount < 2 || inputs[1]) &&
       (outputCount < 1 || outputs[0]) && (outputCount < 2 || outputs[1])) {
     LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
@@ -223,6 +217,18 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
     mEventCount = 0;
     return;
   }
+  ProcessAdapted(inputs, outputs, inputCount, outputCount, frames);
+}
+
+void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t inputCount,
+                                   std::int32_t outputCount, std::int32_t frames) LUMO_REALTIME {
+  vst::AEffect* effect = mEffect;
+  if (frames < 0 || !effect->processReplacing) {
+    mEventCount = 0;
+    return;
+  }
+  if (!inputs || inputCount < 0) inputCount = 0;
+  if (!outputs || outputCount < 0) outputCount = 0;
 
   float* spare = mSpareOutput;
   float* dummyInput = mDummyInput;
