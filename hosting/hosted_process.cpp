@@ -67,22 +67,6 @@ inline void mixIntoLoop(float* __restrict left, const float* __restrict right,
   for (; i < frames; ++i) left[i] = (left[i] + right[i]) * 0.5f;
 }
 
-// a = b = from; neither output is the other or the source.
-inline void fanOutLoop(float* __restrict a, float* __restrict b, const float* __restrict from,
-                       std::int32_t frames) LUMO_REALTIME {
-  std::int32_t i = 0;
-  for (; i + kGroup <= frames; i += kGroup) {
-    for (std::int32_t k = 0; k < kGroup; ++k) {
-      a[i + k] = from[i + k];
-      b[i + k] = from[i + k];
-    }
-  }
-  for (; i < frames; ++i) {
-    a[i] = from[i];
-    b[i] = from[i];
-  }
-}
-
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 // On 64-bit x86 the same loops also come in 256-bit vectors, chosen once when the library is
 // loaded by what the processor has. 32-bit builds keep their one version: they may compute in
@@ -99,11 +83,6 @@ __attribute__((target("avx2"))) void mixIntoWide(float* __restrict left,
                                                  const float* __restrict right,
                                                  std::int32_t frames) LUMO_REALTIME {
   mixIntoLoop(left, right, frames);
-}
-__attribute__((target("avx2"))) void fanOutWide(float* __restrict a, float* __restrict b,
-                                                const float* __restrict from,
-                                                std::int32_t frames) LUMO_REALTIME {
-  fanOutLoop(a, b, from, frames);
 }
 bool detectWide() {
   __builtin_cpu_init();
@@ -126,18 +105,12 @@ void mixInto(float* left, const float* right, std::int32_t frames) LUMO_REALTIME
   mixIntoLoop(left, right, frames);
 }
 
-void fanOut(float* a, float* b, const float* from, std::int32_t frames) LUMO_REALTIME {
-#ifdef LUMO_HOSTING_WIDE
-  if (sWide) return fanOutWide(a, b, from, frames);
-#endif
-  fanOutLoop(a, b, from, frames);
-}
-
 // A load from an address whose low 12 bits match, or nearly match, those of a store still in
 // flight waits for that store as if it depended on it: a loop that reads one buffer and writes
 // another that sits a few bytes past a multiple of 4 KiB from it runs many times slower. Hosts
 // lay their channel buffers out as they like, so the adaptations' own buffers start where they
-// keep clear of every buffer they are read against or written to.
+// keep clear of every buffer they are read against or written to, and a copy between two of
+// the caller's buffers runs the way that does not stall.
 constexpr std::uintptr_t kPageBits = 4095;
 constexpr std::uintptr_t kClearance = 256;    // bytes, either side, modulo 4 KiB
 constexpr std::int32_t kPlacementStep = 128;  // floats: eight starting points 512 bytes apart
@@ -148,6 +121,13 @@ bool clearOf(const float* place, const float* other) LUMO_REALTIME {
       (reinterpret_cast<std::uintptr_t>(place) - reinterpret_cast<std::uintptr_t>(other)) &
       kPageBits;
   return d >= kClearance && d <= kPageBits + 1 - kClearance;
+}
+
+// Whether a sits just past b, modulo 4 KiB (a copy from b to a would stall).
+bool justPast(const float* a, const float* b) LUMO_REALTIME {
+  const std::uintptr_t d =
+      (reinterpret_cast<std::uintptr_t>(a) - reinterpret_cast<std::uintptr_t>(b)) & kPageBits;
+  return d != 0 && d < kClearance;
 }
 
 // The first starting point in scratch that keeps clear of every buffer given. Each buffer
@@ -308,14 +288,17 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
     }
   }
 
-  // A copy-up to two buffers of the caller's: the effect writes its channel into a buffer of
-  // ours, which then goes to both in one pass.
-  float* first = out[firstOut];
-  float* second = adaptation == OutputAdaptation::kCopyUp ? out[firstOut + 1] : nullptr;
-  const bool staged = second && second != first && first != dummyOutput && second != dummyOutput;
-  if (call && staged) {
-    const float* read = firstIn < mEffectInputs ? in[firstIn] : nullptr;
-    out[firstOut] = placeClear(spare, read, first, second);
+  // A copy-up from the effect's one output to the caller's second: a copy whose target sits
+  // just past its source, modulo 4 KiB, stalls on every load, one the other way round does
+  // not. Where the second buffer is no pin of the effect's, the effect writes whichever of the
+  // two makes the copy run the fast way.
+  float* from = out[firstOut];
+  float* to = adaptation == OutputAdaptation::kCopyUp ? out[firstOut + 1] : nullptr;
+  if (to && to != from && firstOut + 1 >= mEffectOutputs && from != dummyOutput &&
+      to != dummyOutput && justPast(to, from)) {
+    out[firstOut] = to;
+    to = from;
+    from = out[firstOut];
   }
 
   if (call) {
@@ -327,10 +310,8 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
     LUMO_UNCHECKED_END
     if (adaptation == OutputAdaptation::kMixDown) {
       mixInto(out[firstOut], out[firstOut + 1], frames);
-    } else if (staged) {
-      fanOut(first, second, out[firstOut], frames);
-    } else if (second && second != first) {
-      std::memcpy(second, first, static_cast<std::size_t>(frames) * sizeof(float));
+    } else if (to && to != from) {
+      std::memcpy(to, from, static_cast<std::size_t>(frames) * sizeof(float));
     }
   }
 
