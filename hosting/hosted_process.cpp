@@ -171,12 +171,14 @@ void CHostedPlugin::ProcessEvents(const MidiEventRecord* events,
   mEventBlock.numEvents = kept;
   mEventBlock.reserved = 0;
   // The block goes out even when every record was filtered: the plug-in learns there is none.
+  // clang-format off
   LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-      try {
+  try {
     effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &mEventBlock, 0.0f);
   } catch (...) {
   }
   LUMO_UNCHECKED_END
+  // clang-format on
 }
 
 void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputCount,
@@ -188,12 +190,14 @@ void CHostedPlugin::Process(float** inputs, float** outputs, std::int32_t inputC
       inputCount == mProcessingInputs && outputCount == mProcessingOutputs &&
       (inputCount < 1 || inputs[0]) && (inputCount < 2 || inputs[1]) &&
       (outputCount < 1 || outputs[0]) && (outputCount < 2 || outputs[1])) {
+    // clang-format off
     LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-        try {
+    try {
       effect->processReplacing(effect, inputs, outputs, frames);
     } catch (...) {
     }
     LUMO_UNCHECKED_END
+    // clang-format on
     mEventCount = 0;
     return;
   }
@@ -302,12 +306,14 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
   }
 
   if (call) {
+    // clang-format off
     LUMO_UNCHECKED_BEGIN  // the plug-in's code, and the guard against what it throws
-        try {
+    try {
       effect->processReplacing(effect, in, out, frames);
     } catch (...) {
     }
     LUMO_UNCHECKED_END
+    // clang-format on
     if (adaptation == OutputAdaptation::kMixDown) {
       mixInto(out[firstOut], out[firstOut + 1], frames);
     } else if (to && to != from) {
