@@ -197,6 +197,6 @@ static_assert(SlotCurve(63) == 1813);
 static_assert(BypassMidiCC(7) == 1845);
 static_assert(ClientAvailable(7, 128) == 1255);  // ClientAvailable(r, n): n = 1..128
 static_assert(SlotTarget(7, 7) == SlotTarget(63));
-static_assert(kIndexSpace == 1863);
+static_assert(Page == 1862);
 
 }  // namespace control

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ namespace {
 
 constexpr float kUntouched = 7.0f;
 
-float left(int i) { return std::sin(0.01f * static_cast<float>(i)) * 0.8f; }
-float right(int i) { return -0.5f + 0.0003f * static_cast<float>(i % 3000); }
+float left(int i) {
+  return std::sin(0.01f * static_cast<float>(i)) * 0.8f;
+}
+float right(int i) {
+  return -0.5f + 0.0003f * static_cast<float>(i % 3000);
+}
 
 // Channel buffers and the pointer arrays handed to Process, made before processing starts.
 struct Block {
@@ -173,6 +178,34 @@ TEST(HostedProcess, TwoChannelsIntoAMonoEffectWhateverTheBuffersShare) {
       if (!output) continue;
       for (int i = 0; i < kFrames; ++i) {
         ASSERT_FLOAT_EQ(output[i], (original.data[0][i] + original.data[1][i]) * 0.5f) << i;
+      }
+    }
+  }
+}
+
+// Output buffers a few bytes apart modulo 4 KiB (hosts lay their channels out as they like)
+// make the copy-up run the other way round: the signals are the same as with any other layout.
+TEST(HostedProcess, CopyUpIntoBuffersJustPastEachOtherModulo4KiBGivesTheSameSignals) {
+  struct Case {
+    const char* library;
+    int inputs;
+  };
+  constexpr int kFrames = 1000;
+  constexpr std::size_t kPage = 1024;  // floats
+  for (const Case& c :
+       {Case{"fx_gain_1in_1out", 2}, Case{"fx_gain_1in_1out", 1}, Case{"fx_gain_2in_1out", 2}}) {
+    for (std::size_t past : {1u, 4u, 60u}) {  // floats: the second output this far past
+      SCOPED_TRACE(std::string(c.library) + " " + std::to_string(c.inputs) + " past " +
+                   std::to_string(past));
+      auto plugin = loaded(c.library);
+      Block in(c.inputs, kFrames, true);
+      Block apart(2, kFrames, false);
+      plugin->Process(in.pointers.data(), apart.pointers.data(), c.inputs, 2, kFrames);
+      std::vector<float> shared(4 * kPage + past + kFrames, kUntouched);
+      float* outputs[] = {shared.data(), shared.data() + 2 * kPage + past};
+      plugin->Process(in.pointers.data(), outputs, c.inputs, 2, kFrames);
+      for (int ch = 0; ch < 2; ++ch) {
+        for (int i = 0; i < kFrames; ++i) ASSERT_EQ(outputs[ch][i], apart.data[ch][i]) << i;
       }
     }
   }
