@@ -28,11 +28,13 @@ if(LUMO_RELEASE)
   add_link_options(-s)
 endif()
 
-# Position-independent code for the shared libraries: nothing is ever interposed on our own
-# functions (the deliverables export only their entry points), so the compiler may inline and
-# call them directly as it would in a program. clang does so already.
+# Our position-independent code: nothing is ever interposed on our own functions (the
+# deliverables export only their entry points), so the compiler may inline and call them
+# directly as it would in a program; clang does so already. Only our libraries and
+# deliverables: the fixture plug-ins stand for other people's builds.
+set(LUMO_OWN_CODE_FLAGS "")
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-fno-semantic-interposition)
+  set(LUMO_OWN_CODE_FLAGS -fno-semantic-interposition)
 endif()
 
 if(LUMO_SANITIZER STREQUAL "address")
@@ -106,6 +108,7 @@ function(lumo_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${LUMO_GENERATED_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE lumo_warnings)
+  target_compile_options(${name} PRIVATE ${LUMO_OWN_CODE_FLAGS})
 endfunction()
 
 # lumo_plugin(NAME SOURCES... [LIBS ...] [EXPORTS entry|main|both|none] [OUTPUT_NAME n]):
@@ -123,6 +126,7 @@ function(lumo_plugin name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${LUMO_GENERATED_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lumo_warnings)
+  target_compile_options(${name} PRIVATE ${LUMO_OWN_CODE_FLAGS})
   if(WIN32)
     if(NOT A_EXPORTS STREQUAL "none")
       target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/exports-${A_EXPORTS}.def)

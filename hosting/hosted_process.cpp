@@ -130,10 +130,14 @@ bool justPast(const float* a, const float* b) LUMO_REALTIME {
   return d != 0 && d < kClearance;
 }
 
+// Below this many frames a stalled block costs less than finding a place for it.
+constexpr std::int32_t kPlacedFrames = 512;
+
 // The first starting point in scratch that keeps clear of every buffer given. Each buffer
 // rules out at most one of the eight points, so four never rule out all.
-float* placeClear(float* scratch, const float* a, const float* b, const float* c = nullptr,
-                  const float* d = nullptr) LUMO_REALTIME {
+float* placeClear(std::int32_t frames, float* scratch, const float* a, const float* b,
+                  const float* c = nullptr, const float* d = nullptr) LUMO_REALTIME {
+  if (frames < kPlacedFrames) return scratch;
   for (std::int32_t k = 0; k < 8; ++k) {
     float* place = scratch + kPlacementStep * k;
     if (clearOf(place, a) && clearOf(place, b) && clearOf(place, c) && clearOf(place, d))
@@ -259,7 +263,7 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
   if (inputCount != mProcessingInputs || outputCount != mProcessingOutputs) {
     if (outputCount == mProcessingOutputs) {
     } else if (outputCount == 1 && mProcessingOutputs == 2) {
-      out[firstOut + 1] = placeClear(spare, out[firstOut], nullptr);
+      out[firstOut + 1] = placeClear(frames, spare, out[firstOut], nullptr);
       adaptation = OutputAdaptation::kMixDown;
     } else if (outputCount == 2 && mProcessingOutputs == 1) {
       adaptation = OutputAdaptation::kCopyUp;
@@ -273,7 +277,7 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
       float* shared = in[firstIn];
       for (std::int32_t i = 0; i < outputCount; ++i) {
         if (outputs[i] == shared) {
-          float* copy = placeClear(mix, shared, nullptr);
+          float* copy = placeClear(frames, mix, shared, nullptr);
           std::memcpy(copy, shared, static_cast<std::size_t>(frames) * sizeof(float));
           in[firstIn] = copy;
           break;
@@ -285,7 +289,7 @@ void CHostedPlugin::ProcessAdapted(float** inputs, float** outputs, std::int32_t
       // inputs may feed other rows after this one.
       const float* left = in[firstIn];
       const float* right = in[firstIn + 1];
-      float* target = placeClear(mix, left, right, outputCount > 0 ? outputs[0] : nullptr,
+      float* target = placeClear(frames, mix, left, right, outputCount > 0 ? outputs[0] : nullptr,
                                  outputCount > 1 ? outputs[1] : nullptr);
       mixDown(target, left, right, frames);
       in[firstIn] = target;
