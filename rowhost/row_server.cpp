@@ -1,10 +1,11 @@
+#include "rowhost/row_server.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "hosting/row_messages.h"
 #include "platform/child_process.h"
-#include "rowhost/row_server.h"
 #include "vst/realtime_unchecked.h"
 
 #if defined(__has_feature)
@@ -191,6 +192,10 @@ void CRowServer::hostedParameterGesture(int, int parameter, bool begin) {
     mBlockAutomation.store(0, std::memory_order_relaxed);
     mBlockByMessage = true;
   }
+  // Whichever thread the plug-in reports from, the processing thread's included, a message.
+#ifdef LUMO_ROWHOST_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
   SendGesture(parameter, begin);
 }
 

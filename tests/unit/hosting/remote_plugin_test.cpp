@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,31 +187,43 @@ class CTempoHost final : public CHostedTransport {
   vst::intptr mAutomation;
 };
 
-// Gestures and automation in the one order the owner hears them (the reader thread tells it).
+// Gestures and automation in the one order the owner hears them (from the row's reader thread,
+// and moves from the audio thread too: fixed records).
 class CJournalOwner final : public CHostedOwner {
  public:
+  struct Note {
+    char kind;  // 'b' begin, 'm' move, 'e' end
+    int row;
+    int index;
+    float value;
+    bool operator==(const Note& o) const {
+      return kind == o.kind && row == o.row && index == o.index && value == o.value;
+    }
+  };
   double hostedSampleRate() override { return 48000.0; }
   void hostedParameterChanged(int row, int index, float value) override {
-    note(std::to_string(row) + " move " + std::to_string(index) + " " + std::to_string(value));
+    add({'m', row, index, value});
   }
   void hostedParameterGesture(int row, int index, bool begin) override {
-    note(std::to_string(row) + (begin ? " begin " : " end ") + std::to_string(index));
+    add({begin ? 'b' : 'e', row, index, 0.0f});
   }
   void editorStateChanged(int, int) override {}
   CHostedTransport* hostedOwnHost() override { return &ownHost; }
-  std::vector<std::string> Journal() {
-    std::lock_guard<std::mutex> hold(mLock);
-    return mJournal;
+  std::vector<Note> Journal() const {
+    const int n = std::min(mCount.load(std::memory_order_acquire), kMaxNotes);
+    return std::vector<Note>(mNotes, mNotes + n);
   }
   CTempoHost ownHost{133.0, vst::kVstProcessLevelUser, vst::kVstAutomationWrite};
 
  private:
-  void note(const std::string& line) {
-    std::lock_guard<std::mutex> hold(mLock);
-    mJournal.push_back(line);
+  static constexpr int kMaxNotes = 64;
+  void add(const Note& note) LUMO_REALTIME {
+    const int n = mCount.load(std::memory_order_relaxed);
+    if (n < kMaxNotes) mNotes[n] = note;
+    mCount.store(n + 1, std::memory_order_release);
   }
-  std::mutex mLock;
-  std::vector<std::string> mJournal;
+  Note mNotes[kMaxNotes] = {};
+  std::atomic<int> mCount{0};
 };
 
 struct QueryAnswers {
@@ -286,8 +298,8 @@ TEST(RemotePlugin, TheEditorsGestureReachesTheOwnerInOrderAndOutsideABlockNothin
   playOne(*apart, nullptr, 64);
   char label[CHostedPlugin::kParamTextSize] = {};
   apart->GetParamLabel(0, label, sizeof(label));  // the fixture's gesture to 0.5
-  const std::vector<std::string> expected = {"2 begin 0", "2 move 0 " + std::to_string(0.5f),
-                                             "2 end 0"};
+  const std::vector<CJournalOwner::Note> expected = {
+      {'b', 2, 0, 0.0f}, {'m', 2, 0, 0.5f}, {'e', 2, 0, 0.0f}};
   EXPECT_EQ(owner.Journal(), expected);
   const QueryAnswers a = answersOf(*apart);
   EXPECT_EQ(a.gestureAnswered, 0);
