@@ -180,6 +180,10 @@ void CRowServer::hostedParameterChanged(int, int parameter, float value) LUMO_RE
 }
 
 void CRowServer::hostedParameterGesture(int, int parameter, bool begin) {
+  // Whichever thread the plug-in reports from, the processing thread's included: messages.
+#ifdef LUMO_ROWHOST_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
   if (tProcessing && !mBlockByMessage) {
     // The automation kept with the block so far goes ahead of the gesture, and the rest of the
     // block's automation follows it on the same ring.
@@ -192,10 +196,6 @@ void CRowServer::hostedParameterGesture(int, int parameter, bool begin) {
     mBlockAutomation.store(0, std::memory_order_relaxed);
     mBlockByMessage = true;
   }
-  // Whichever thread the plug-in reports from, the processing thread's included, a message.
-#ifdef LUMO_ROWHOST_RTSAN
-  __rtsan::ScopedDisabler allowed;
-#endif
   SendGesture(parameter, begin);
 }
 
