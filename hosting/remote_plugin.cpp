@@ -1,13 +1,12 @@
 // CRemoteHostedPlugin: starting and ending the row host, the reader that takes the row host's
 // replies and events, loading and the editor. The other requests of the user-interface thread
 // are in remote_requests.cpp, processing in remote_process.cpp.
-#include "hosting/remote_plugin.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "hosting/library_bitness.h"
+#include "hosting/remote_plugin.h"
 #include "platform/module_path.h"
 #include "platform/ticks.h"
 
@@ -215,8 +214,16 @@ void CRemoteHostedPlugin::HandleEvent(const Message& message) {
       if (in.Ok()) mLatency.store(std::max(delay, 0), std::memory_order_relaxed);
       break;
     }
+    case kGesture: {
+      // In the order the plug-in made it, among its automation messages.
+      const std::int32_t index = in.I32();
+      const std::uint32_t begin = in.U32();
+      if (in.Ok() && index >= 0 && index < mParamCount && begin <= 1u)
+        ParameterGesture(index, begin != 0);
+      break;
+    }
     default:
-      // Gestures and events of later versions: nothing here uses them.
+      // Events of later versions: nothing here uses them.
       break;
   }
 }

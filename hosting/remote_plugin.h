@@ -136,6 +136,12 @@ class CRemoteHostedPlugin : public CHostedPlugin {
             unsigned timeoutMs = kCallDeadlineMs);
   bool Alive() const { return mChannel.IsOpen() && GetStop() == RowStop::kNone; }
   std::uint32_t BlockDeadline(std::int32_t frames) LUMO_REALTIME;
+  // Asks the host of the block that runs now (or the owner's own) what the plug-in may ask
+  // about it: the time record with every field, the process level and the automation state.
+  void AskBlockHost() LUMO_REALTIME;
+  // Writes those answers into the exchange for the piece that starts `offset` frames into the
+  // block: its time record is the block's, moved on by the frames before it.
+  void WriteBlockHost(std::int32_t offset) LUMO_REALTIME;
   // One piece of at most rowchannel::kMaxFrames through the row host; false when it stopped.
   bool ProcessPiece(float** inputs, float** outputs, std::int32_t inputCount,
                     std::int32_t outputCount, std::int32_t frames) LUMO_REALTIME;
@@ -191,5 +197,10 @@ class CRemoteHostedPlugin : public CHostedPlugin {
   std::uint32_t mFixedDeadline = 0;
   std::atomic<float> mDeadlineRate{44100.0f};  // the rate the block deadline is reckoned at
   bool mEventsPending = false;
+  // The host's answers for the block being processed.
+  vst::VstTimeInfo mBlockTime{};
+  bool mBlockTimeGiven = false;
+  std::int32_t mBlockLevel = 0;
+  std::int32_t mBlockAutomationState = 0;
   platform::CSpinLock mParamLock;  // parameter changes come from several threads
 };

@@ -14,6 +14,11 @@ namespace {
 constexpr std::uint32_t kWaitSliceMicros = 2000;
 // A block may take this many times its own length before the row counts as stopped.
 constexpr std::uint32_t kDeadlineBlocks = 8;
+// Every field of the time record: the plug-in's question may change from block to block, and
+// the row host has no way back to the host within the block.
+constexpr vst::intptr kAllTimeFields =
+    vst::kVstNanosValid | vst::kVstPpqPosValid | vst::kVstTempoValid | vst::kVstBarsValid |
+    vst::kVstCyclePosValid | vst::kVstTimeSigValid | vst::kVstSmpteValid | vst::kVstClockValid;
 
 std::size_t bytesOf(std::int32_t frames) {
   return sizeof(float) * static_cast<std::size_t>(frames);
@@ -80,9 +85,11 @@ void CRemoteHostedPlugin::Process(float** inputs, float** outputs, std::int32_t 
   }
   float* pieceIn[kMaxChannels];
   float* pieceOut[kMaxChannels];
+  if (mStop.load(std::memory_order_acquire) == 0) AskBlockHost();
   for (std::int32_t done = 0; done < frames;) {
     const std::int32_t n = std::min(frames - done, kMaxFrames);
     if (mStop.load(std::memory_order_acquire) == 0) {
+      WriteBlockHost(done);
       for (std::int32_t c = 0; c < inputCount; ++c)
         pieceIn[c] = inputs[c] ? inputs[c] + done : nullptr;
       for (std::int32_t c = 0; c < outputCount; ++c)
@@ -97,6 +104,37 @@ void CRemoteHostedPlugin::Process(float** inputs, float** outputs, std::int32_t 
     break;
   }
   mEventsPending = false;
+}
+
+void CRemoteHostedPlugin::AskBlockHost() LUMO_REALTIME {
+  const vst::intptr time = AskHost(vst::audioMasterGetTime, kAllTimeFields);
+  mBlockTimeGiven = time != 0;
+  if (mBlockTimeGiven) {
+    std::memcpy(&mBlockTime, reinterpret_cast<const void*>(time), sizeof(mBlockTime));
+  }
+  mBlockLevel = static_cast<std::int32_t>(AskHost(vst::audioMasterGetCurrentProcessLevel, 0));
+  mBlockAutomationState = static_cast<std::int32_t>(AskHost(vst::audioMasterGetAutomationState, 0));
+}
+
+void CRemoteHostedPlugin::WriteBlockHost(std::int32_t offset) LUMO_REALTIME {
+  BlockHost& host = mChannel.Shared()->block.host;
+  host.timeGiven = mBlockTimeGiven ? 1u : 0u;
+  host.processLevel = mBlockLevel;
+  host.automationState = mBlockAutomationState;
+  host.reserved = 0;
+  vst::VstTimeInfo time = mBlockTimeGiven ? mBlockTime : vst::VstTimeInfo{};
+  if (mBlockTimeGiven && offset > 0) {
+    // A later piece of a long block starts that many frames on.
+    time.samplePos += offset;
+    if (time.sampleRate > 0.0) {
+      const double seconds = offset / time.sampleRate;
+      if ((time.flags & vst::kVstNanosValid) != 0) time.nanoSeconds += seconds * 1.0e9;
+      if ((time.flags & vst::kVstPpqPosValid) != 0 && (time.flags & vst::kVstTempoValid) != 0)
+        time.ppqPos += seconds * time.tempo / 60.0;
+    }
+  }
+  static_assert(sizeof(time) == sizeof(host.time), "the record fills its words");
+  std::memcpy(host.time, &time, sizeof(time));
 }
 
 bool CRemoteHostedPlugin::ProcessPiece(float** inputs, float** outputs, std::int32_t inputCount,

@@ -22,7 +22,7 @@
 namespace rowchannel {
 
 constexpr std::uint32_t kMagic = 0x4C6D5268u;  // 'LmRh'
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::int32_t kMaxFrames = 4096;        // frames per exchange; longer blocks go in pieces
 constexpr std::int32_t kMaxChannels = 32;        // channels each way
 constexpr std::uint32_t kMaxEvents = 8192;       // MIDI records with one block
@@ -56,6 +56,19 @@ struct ParamChange {
   float value;
 };
 
+// What the host of the block answers about it, asked by the Control just before it wakes the row
+// host: the row host answers the plug-in's questions during that block from here, never from an
+// older block. The time record is asked with every field; the host's own flags say which hold.
+struct BlockHost {
+  std::uint32_t timeGiven;  // 1 when the host gave a time record
+  std::int32_t processLevel;
+  std::int32_t automationState;
+  std::uint32_t reserved;
+  std::uint32_t time[22];  // the host's VstTimeInfo, as the interface lays it out (88 bytes)
+};
+static_assert(sizeof(BlockHost) == 16 + 88,
+              "the block's host answers are the same on every target");
+
 // One block's exchange. The Control writes the request fields and the inputs, then advances
 // `request`; the row host processes and writes the answer fields and the outputs, then sets
 // `answer` to the request it answered.
@@ -72,6 +85,7 @@ struct Block {
   // Where output channel c is the caller's buffer of another channel (processing in place):
   // -1 its own, k < kMaxChannels input k, kMaxChannels + k an earlier output k.
   std::int32_t outputAlias[kMaxChannels];
+  BlockHost host;
   // Answer.
   std::uint32_t status;
   std::int32_t initialDelay;
@@ -107,8 +121,8 @@ struct Segment {
   Ring toControl;
 };
 static_assert(sizeof(Header) == 64, "the header is the same on every target");
-static_assert(sizeof(Block) == 64 + 4 * kMaxChannels + 8 * kMaxEvents + 8 * kMaxAutomation +
-                                   2 * 4 * kMaxChannels * kMaxFrames,
+static_assert(sizeof(Block) == 64 + 4 * kMaxChannels + sizeof(BlockHost) + 8 * kMaxEvents +
+                                   8 * kMaxAutomation + 2 * 4 * kMaxChannels * kMaxFrames,
               "the block is the same on every target");
 static_assert(sizeof(Segment) ==
                   sizeof(Header) + sizeof(Block) + sizeof(ParamQueue) + 2 * sizeof(Ring),

@@ -1,5 +1,6 @@
 #include "rowhost/row_server.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -142,8 +143,12 @@ void CRowServer::ProcessBlock(std::uint32_t request) {
   }
   ApplyParams(false);
   mBlockAutomation.store(0, std::memory_order_relaxed);
+  mBlockByMessage = false;
+  mBlockHost.Take(block.host);
+  mPlugin->SetProcessingHost(&mBlockHost);
   if (eventsGiven) mPlugin->ProcessEvents(block.events, eventCount);
   mPlugin->Process(inputs, outputs, inputCount, outputCount, frames);
+  mPlugin->SetProcessingHost(nullptr);
   block.initialDelay = mPlugin->GetInitialDelay();
   block.automationCount = mBlockAutomation.load(std::memory_order_relaxed);
   block.status = kBlockProcessed;
@@ -156,7 +161,7 @@ void CRowServer::hostedParameterChanged(int, int parameter, float value) LUMO_RE
   LUMO_UNCHECKED_BEGIN  // a thread-local flag: read, never made
       processing = tProcessing;
   LUMO_UNCHECKED_END
-  if (processing) {
+  if (processing && !mBlockByMessage) {
     // With the block: the Control reports it on its audio thread, as an in-process row does.
     const std::uint32_t n = mBlockAutomation.load(std::memory_order_relaxed);
     if (n >= kMaxAutomation) return;
@@ -172,6 +177,60 @@ void CRowServer::hostedParameterChanged(int, int parameter, float value) LUMO_RE
 #endif
   SendAutomation(parameter, value);
   LUMO_UNCHECKED_END
+}
+
+void CRowServer::hostedParameterGesture(int, int parameter, bool begin) {
+  // Whichever thread the plug-in reports from, the processing thread's included: messages.
+#ifdef LUMO_ROWHOST_RTSAN
+  __rtsan::ScopedDisabler allowed;
+#endif
+  if (tProcessing && !mBlockByMessage) {
+    // The automation kept with the block so far goes ahead of the gesture, and the rest of the
+    // block's automation follows it on the same ring.
+    const std::uint32_t n =
+        std::min(mBlockAutomation.load(std::memory_order_relaxed), kMaxAutomation);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const ParamChange change = mChannel.Shared()->block.automation[i];
+      SendAutomation(static_cast<int>(change.index), change.value);
+    }
+    mBlockAutomation.store(0, std::memory_order_relaxed);
+    mBlockByMessage = true;
+  }
+  SendGesture(parameter, begin);
+}
+
+void CRowServer::SendGesture(int parameter, bool begin) {
+  CMessageWriter w;
+  w.I32(parameter);
+  w.U32(begin ? 1u : 0u);
+  SendEvent(kGesture, w.Data().data(), w.Size());
+}
+
+void CRowServer::CBlockHost::Take(const BlockHost& shared) LUMO_REALTIME {
+  // Read once, then checked: the Control's memory is not ours to trust.
+  const std::uint32_t given = shared.timeGiven;
+  const std::int32_t level = shared.processLevel;
+  const std::int32_t automation = shared.automationState;
+  mTimeGiven = given == 1u;
+  if (mTimeGiven) {
+    static_assert(sizeof(mTime) == sizeof(shared.time), "the record fills its words");
+    std::memcpy(&mTime, shared.time, sizeof(mTime));
+  }
+  const bool levelKnown =
+      level >= vst::kVstProcessLevelUnknown && level <= vst::kVstProcessLevelOffline;
+  const bool automationKnown =
+      automation >= vst::kVstAutomationUnsupported && automation <= vst::kVstAutomationReadWrite;
+  mProcessLevel = levelKnown ? level : vst::kVstProcessLevelUnknown;
+  mAutomationState = automationKnown ? automation : vst::kVstAutomationUnsupported;
+}
+
+vst::intptr CRowServer::CBlockHost::askHost(vst::int32 opcode, vst::intptr) LUMO_REALTIME {
+  switch (opcode) {
+    case vst::audioMasterGetTime: return mTimeGiven ? reinterpret_cast<vst::intptr>(&mTime) : 0;
+    case vst::audioMasterGetCurrentProcessLevel: return mProcessLevel;
+    case vst::audioMasterGetAutomationState: return mAutomationState;
+    default: return 0;
+  }
 }
 
 void CRowServer::SendAutomation(int parameter, float value) {

@@ -27,10 +27,28 @@ class CRowServer final : public CHostedOwner {
 
   // CHostedOwner, as the plug-in reports to us.
   void hostedParameterChanged(int row, int parameter, float value) LUMO_REALTIME override;
+  void hostedParameterGesture(int row, int parameter, bool begin) override;
   void editorStateChanged(int row, int open) override;
   double hostedSampleRate() override;
 
  private:
+  // The host of the block that runs now, as the Control wrote it with the block: the plug-in's
+  // questions about the block are answered from the host's answers for this very block. Outside
+  // a block the plug-in is answered 0 (the Control's host is in another process, and asking it
+  // would wait on that process).
+  class CBlockHost final : public CHostedTransport {
+   public:
+    // Processing thread, before the block: takes the Control's answers, checked.
+    void Take(const rowchannel::BlockHost& shared) LUMO_REALTIME;
+    vst::intptr askHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME override;
+
+   private:
+    vst::VstTimeInfo mTime{};
+    bool mTimeGiven = false;
+    vst::intptr mProcessLevel = 0;
+    vst::intptr mAutomationState = 0;
+  };
+
   void ProcessingLoop();
   void ProcessBlock(std::uint32_t request);
   // Applies the parameter changes the Control queued; wait says whether to wait for the other
@@ -41,6 +59,7 @@ class CRowServer final : public CHostedOwner {
   void Reply(const rowchannel::Message& request, const void* payload, std::uint32_t size);
   void SendEvent(std::uint32_t type, const void* payload, std::uint32_t size);
   void SendAutomation(int parameter, float value);
+  void SendGesture(int parameter, bool begin);
 
   // Keeps the processing thread away from the plug-in while it lives (main thread).
   class CPluginClosed {
@@ -66,6 +85,10 @@ class CRowServer final : public CHostedOwner {
   rowchannel::ParamChange mParamScratch[2][rowchannel::kParamQueueSize];
   // The processing thread's automation count for the block it runs.
   std::atomic<std::uint32_t> mBlockAutomation{0};
+  // Processing thread: a gesture came during the block, so the block's automation (what was kept
+  // before it, and all that follows) goes as messages, in order with the gestures.
+  bool mBlockByMessage = false;
+  CBlockHost mBlockHost;
 };
 
 // The row host's user-interface work between messages: the editor windows' events and idle.

@@ -271,6 +271,12 @@ struct HostAnswers {
   char vendor[64], product[64];
 };
 constexpr vst::int32 kCmdHostAnswers = vst::fourCC('h', 'a', 'n', 's');
+// Where commands do not reach (a row host in another process): parameter 0's label does what
+// kCmdAutomate does with 0.5, and its display is the answers as text in this format: the last
+// block's time answered, samplePos, ppqPos, tempo, process level, automation state, then the
+// gesture's time answered, tempo, process level, automation state.
+constexpr const char* kHostQueryDisplayFormat = "%d %.17g %.17g %.17g %d %d %d %.17g %d %d";
+constexpr int kHostQueryDisplaySize = 256;
 // Parameter 0's name becomes "Renamed" and the host hears audioMasterUpdateDisplay (`value`
 // 0) or audioMasterIOChanged (`value` 1); answers the host's answer.
 constexpr vst::int32 kCmdRename = vst::fourCC('r', 'n', 'a', 'm');

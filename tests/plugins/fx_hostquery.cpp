@@ -63,6 +63,24 @@ class CHostQuery : public CFixture {
     std::snprintf(text, 8, "%s", mRenamed ? "Renamed" : "Time");
   }
 
+  // For a host in another process, which the commands do not reach: parameter 0's label is
+  // asked on the thread its editor runs on and does the editor's gesture (kCmdAutomate to 0.5).
+  void getParameterLabel(vst::int32 index, char* text) override {
+    text[0] = 0;
+    if (index == 0) dispatcher(vst::effVendorSpecific, kCmdAutomate, 0, nullptr, 0.5f);
+  }
+
+  // And its display reads back the answers (kHostQueryDisplayFormat).
+  void getParameterDisplay(vst::int32 index, char* text) override {
+    if (index != 0) return CFixture::getParameterDisplay(index, text);
+    std::snprintf(text, kHostQueryDisplaySize, kHostQueryDisplayFormat, mAnswers.blockTime.answered,
+                  mAnswers.blockTime.samplePos, mAnswers.blockTime.ppqPos, mAnswers.blockTime.tempo,
+                  static_cast<int>(mAnswers.blockLevel), static_cast<int>(mAnswers.blockAutomation),
+                  mAnswers.gestureTime.answered, mAnswers.gestureTime.tempo,
+                  static_cast<int>(mAnswers.gestureLevel),
+                  static_cast<int>(mAnswers.gestureAutomation));
+  }
+
  protected:
   void render(float** in, float** out, int frames) override {
     readTime(callHost(vst::audioMasterGetTime, 0, kHostQueryTimeFlags), &mAnswers.blockTime);

@@ -192,6 +192,73 @@ TEST_F(RowHost, TheEditorsGestureIsTheSlotsGestureAndOutsideABlockTheControlsHos
   EXPECT_TRUE(c.host->record().beginEdit.empty());
 }
 
+// The same rows with their plug-ins in a process of their own. The fixture's instances are over
+// there, so it is read back through its display and moved through its label, which the row host
+// asks on the thread the plug-in's editor runs on.
+struct RemoteAnswers {
+  int blockAnswered = -1, blockLevel = -1, blockAutomation = -1;
+  double samplePos = 0, ppqPos = 0, tempo = 0;
+  int gestureAnswered = -1, gestureLevel = -1, gestureAutomation = -1;
+  double gestureTempo = 0;
+};
+
+RemoteAnswers remoteAnswersOf(CHostedPlugin* row) {
+  RemoteAnswers a;
+  if (!row) {
+    ADD_FAILURE() << "no row";
+    return a;
+  }
+  char text[fixtures::kHostQueryDisplaySize] = {};
+  row->GetParamDisplay(0, text, sizeof(text));
+  EXPECT_EQ(std::sscanf(text, "%d %lf %lf %lf %d %d %d %lf %d %d", &a.blockAnswered, &a.samplePos,
+                        &a.ppqPos, &a.tempo, &a.blockLevel, &a.blockAutomation, &a.gestureAnswered,
+                        &a.gestureTempo, &a.gestureLevel, &a.gestureAutomation),
+            10)
+      << text;
+  return a;
+}
+
+TEST_F(RowHost, InAProcessOfItsOwnARowHearsTheHostOfItsBlockAndItsGestureIsTheSlots) {
+  for (int r : {0, 1}) {
+    c.set(RowOwnProcess(r), 1.0f);
+    ASSERT_TRUE(c.object->isRowOwnProcess(r)) << r;
+  }
+  play(*client, 3);
+  RemoteAnswers linkedAnswers = remoteAnswersOf(c.object->rowPlugin(0));
+  EXPECT_EQ(linkedAnswers.blockAnswered, 1);
+  EXPECT_EQ(linkedAnswers.tempo, 97.0);
+  EXPECT_EQ(linkedAnswers.samplePos, 2.0 * kFrames) << "the Client's third block";
+  EXPECT_DOUBLE_EQ(linkedAnswers.ppqPos, 16.0 + 2.0 * kFrames / 48000.0 * 97.0 / 60.0);
+  EXPECT_EQ(linkedAnswers.blockLevel, vst::kVstProcessLevelRealtime);
+  EXPECT_EQ(linkedAnswers.blockAutomation, vst::kVstAutomationRead);
+  EXPECT_EQ(c.host->record().callCount(vst::audioMasterGetTime), 0)
+      << "the Control's host is not asked about the Client's block";
+
+  play(*c.host, 2);
+  const RemoteAnswers onTrackAnswers = remoteAnswersOf(c.object->rowPlugin(1));
+  EXPECT_EQ(onTrackAnswers.blockAnswered, 1);
+  EXPECT_EQ(onTrackAnswers.tempo, 133.0);
+  EXPECT_EQ(onTrackAnswers.samplePos, 1.0 * kFrames);
+  EXPECT_EQ(onTrackAnswers.blockAutomation, vst::kVstAutomationWrite);
+  EXPECT_EQ(remoteAnswersOf(c.object->rowPlugin(0)).tempo, 97.0) << "the Client's row: its host";
+
+  c.host->record().clear();
+  char label[CHostedPlugin::kParamTextSize] = {};
+  c.object->rowPlugin(0)->GetParamLabel(0, label, sizeof(label));  // the gesture to 0.5
+  const std::vector<int> slots = {SlotParam(3), SlotParam(0)};
+  {
+    std::lock_guard<std::mutex> guard(c.host->record().mutex);
+    EXPECT_EQ(c.host->record().beginEdit, slots);
+    EXPECT_EQ(c.host->record().endEdit, slots);
+  }
+  EXPECT_TRUE(automated(*c.host, SlotParam(0), 0.5f));
+  EXPECT_TRUE(automated(*c.host, SlotParam(3), 0.5f));
+  // Outside a block the row host has no answer that is not another block's: none.
+  linkedAnswers = remoteAnswersOf(c.object->rowPlugin(0));
+  EXPECT_EQ(linkedAnswers.gestureAnswered, 0);
+  EXPECT_EQ(linkedAnswers.gestureLevel, 0);
+}
+
 TEST_F(RowHost, AValueOutOfRangeReachesTheHostAndTheSlotHeldInRangeAndThePlugInWhole) {
   struct Case {
     float reported;

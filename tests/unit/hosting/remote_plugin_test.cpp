@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -156,6 +157,155 @@ TEST(RemotePlugin, LatencyIsReportedAsTheRowHostSeesIt) {
   auto apart = remote("fx_delay");
   EXPECT_EQ(apart->GetInitialDelay(), fixtures::kDelayLatency);
   EXPECT_EQ(apart->GetTailSize(), fixtures::kDelayTail);
+}
+
+// ---- the host of each block, and the gestures of the plug-in's editor
+
+// A host whose every answer tells it apart: its tempo, process level and automation state.
+class CTempoHost final : public CHostedTransport {
+ public:
+  CTempoHost(double tempo, vst::intptr level, vst::intptr automation)
+      : mLevel(level), mAutomation(automation) {
+    mTime.sampleRate = 48000.0;
+    mTime.samplePos = 96000.0;
+    mTime.ppqPos = 4.0;
+    mTime.tempo = tempo;
+    mTime.flags = vst::kVstTransportPlaying | vst::kVstPpqPosValid | vst::kVstTempoValid;
+  }
+  vst::intptr askHost(vst::int32 opcode, vst::intptr) override {
+    switch (opcode) {
+      case vst::audioMasterGetTime: return reinterpret_cast<vst::intptr>(&mTime);
+      case vst::audioMasterGetCurrentProcessLevel: return mLevel;
+      case vst::audioMasterGetAutomationState: return mAutomation;
+      default: return 0;
+    }
+  }
+
+ private:
+  vst::VstTimeInfo mTime{};
+  vst::intptr mLevel;
+  vst::intptr mAutomation;
+};
+
+// Gestures and automation in the one order the owner hears them (from the row's reader thread,
+// and moves from the audio thread too: fixed records).
+class CJournalOwner final : public CHostedOwner {
+ public:
+  struct Note {
+    char kind;  // 'b' begin, 'm' move, 'e' end
+    int row;
+    int index;
+    float value;
+    bool operator==(const Note& o) const {
+      return kind == o.kind && row == o.row && index == o.index && value == o.value;
+    }
+  };
+  double hostedSampleRate() override { return 48000.0; }
+  void hostedParameterChanged(int row, int index, float value) override {
+    add({'m', row, index, value});
+  }
+  void hostedParameterGesture(int row, int index, bool begin) override {
+    add({begin ? 'b' : 'e', row, index, 0.0f});
+  }
+  void editorStateChanged(int, int) override {}
+  CHostedTransport* hostedOwnHost() override { return &ownHost; }
+  std::vector<Note> Journal() const {
+    const int n = std::min(mCount.load(std::memory_order_acquire), kMaxNotes);
+    return std::vector<Note>(mNotes, mNotes + n);
+  }
+  CTempoHost ownHost{133.0, vst::kVstProcessLevelUser, vst::kVstAutomationWrite};
+
+ private:
+  static constexpr int kMaxNotes = 64;
+  void add(const Note& note) LUMO_REALTIME {
+    const int n = mCount.load(std::memory_order_relaxed);
+    if (n < kMaxNotes) mNotes[n] = note;
+    mCount.store(n + 1, std::memory_order_release);
+  }
+  Note mNotes[kMaxNotes] = {};
+  std::atomic<int> mCount{0};
+};
+
+struct QueryAnswers {
+  int blockAnswered = -1, blockLevel = -1, blockAutomation = -1;
+  double samplePos = 0, ppqPos = 0, tempo = 0;
+  int gestureAnswered = -1, gestureLevel = -1, gestureAutomation = -1;
+  double gestureTempo = 0;
+};
+
+QueryAnswers answersOf(CHostedPlugin& plugin) {
+  char text[fixtures::kHostQueryDisplaySize] = {};
+  plugin.GetParamDisplay(0, text, sizeof(text));
+  QueryAnswers a;
+  EXPECT_EQ(std::sscanf(text, "%d %lf %lf %lf %d %d %d %lf %d %d", &a.blockAnswered, &a.samplePos,
+                        &a.ppqPos, &a.tempo, &a.blockLevel, &a.blockAutomation, &a.gestureAnswered,
+                        &a.gestureTempo, &a.gestureLevel, &a.gestureAutomation),
+            10)
+      << text;
+  return a;
+}
+
+void playOne(CHostedPlugin& plugin, CHostedTransport* host, int frames) {
+  std::vector<float> a(static_cast<std::size_t>(frames)), b(a), outA(a), outB(a);
+  float* in[2] = {a.data(), b.data()};
+  float* out[2] = {outA.data(), outB.data()};
+  plugin.SetProcessingHost(host);
+  plugin.Process(in, out, 2, 2, frames);
+  plugin.SetProcessingHost(nullptr);
+}
+
+// The plug-in asks about its block during the block; the answers are those the host of that very
+// block gave, asked by the Control before it woke the row host. A block longer than one exchange
+// goes in pieces, each told where it starts.
+TEST(RemotePlugin, TheBlocksOwnHostAnswersThePlugInDuringTheBlock) {
+  CJournalOwner owner;
+  auto apart = remote("fx_hostquery", &owner);
+  CTempoHost clientHost(97.0, vst::kVstProcessLevelRealtime, vst::kVstAutomationRead);
+  struct Case {
+    const char* what;
+    CHostedTransport* host;  // the block's, null: the owner's own
+    int frames;
+    double tempo, samplePos, ppqPos;
+    int level, automation;
+  };
+  const double secondPiece = static_cast<double>(rowchannel::kMaxFrames);
+  const Case cases[] = {
+      {"a Client's block", &clientHost, 256, 97.0, 96000.0, 4.0, vst::kVstProcessLevelRealtime,
+       vst::kVstAutomationRead},
+      {"the Control's own track", nullptr, 256, 133.0, 96000.0, 4.0, vst::kVstProcessLevelUser,
+       vst::kVstAutomationWrite},
+      {"the last piece of a long block", &clientHost, 5000, 97.0, 96000.0 + secondPiece,
+       4.0 + secondPiece / 48000.0 * 97.0 / 60.0, vst::kVstProcessLevelRealtime,
+       vst::kVstAutomationRead},
+  };
+  for (const Case& k : cases) {
+    playOne(*apart, k.host, k.frames);
+    const QueryAnswers a = answersOf(*apart);
+    EXPECT_EQ(a.blockAnswered, 1) << k.what;
+    EXPECT_EQ(a.tempo, k.tempo) << k.what;
+    EXPECT_EQ(a.samplePos, k.samplePos) << k.what;
+    EXPECT_NEAR(a.ppqPos, k.ppqPos, 1e-9) << k.what;
+    EXPECT_EQ(a.blockLevel, k.level) << k.what;
+    EXPECT_EQ(a.blockAutomation, k.automation) << k.what;
+  }
+}
+
+// The editor's gesture reaches the owner as begin, move and end of the parameter, in that order.
+// Outside a block the row host has no host to ask without waiting on the Control: it answers 0.
+TEST(RemotePlugin, TheEditorsGestureReachesTheOwnerInOrderAndOutsideABlockNothingIsAnswered) {
+  CJournalOwner owner;
+  auto apart = remote("fx_hostquery", &owner);
+  playOne(*apart, nullptr, 64);
+  char label[CHostedPlugin::kParamTextSize] = {};
+  apart->GetParamLabel(0, label, sizeof(label));  // the fixture's gesture to 0.5
+  const std::vector<CJournalOwner::Note> expected = {
+      {'b', 2, 0, 0.0f}, {'m', 2, 0, 0.5f}, {'e', 2, 0, 0.0f}};
+  EXPECT_EQ(owner.Journal(), expected);
+  const QueryAnswers a = answersOf(*apart);
+  EXPECT_EQ(a.gestureAnswered, 0);
+  EXPECT_EQ(a.gestureLevel, 0);
+  EXPECT_EQ(a.gestureAutomation, 0);
+  EXPECT_EQ(a.blockAnswered, 1) << "the block before it was answered";
 }
 
 // ---- parameters, programs, names and state through the message channel
