@@ -26,7 +26,7 @@ void CPlugin::setParameter(int index, float value, int mode, bool raw, bool stor
 void CPlugin::setEngineParameter(int index, float value) {
   int i;
   if ((i = indexIn(index, RowProgram(0), kRows)) >= 0) {
-    CHostedPlugin& plugin = *mRows[i].plugin;
+    CHostedPlugin& plugin = mRows[i].plugin();
     if (plugin.GetNumPrograms() != 0) {
       plugin.SetProgram(static_cast<std::uint32_t>(choiceOf(value)));
       markProjectChanged();
@@ -95,7 +95,7 @@ void CPlugin::refreshAll() {
         const std::int32_t param = slot.param.get();
         showParameter(SlotTarget(k), static_cast<float>(param + 1));
         showParameter(SlotParam(k),
-                      slotValueOf(rw.plugin->GetParameter(static_cast<std::uint32_t>(param))));
+                      slotValueOf(rw.plugin().GetParameter(static_cast<std::uint32_t>(param))));
       }
       showParameter(SlotMidiOn(k), static_cast<float>(slot.midiOn.get()));
       showParameter(SlotLearn(k), static_cast<float>(slot.learn.get()));

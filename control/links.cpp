@@ -164,11 +164,6 @@ void CPlugin::mapClientRows() {
   for (int c = 0; c < kMaxClients; ++c) mClientRow[c].store(rows[c], std::memory_order_relaxed);
 }
 
-int CPlugin::clientRow(int clientNumber) LUMO_REALTIME {
-  if (clientNumber < 0 || clientNumber >= kMaxClients) return -1;
-  return mClientRow[clientNumber].load(std::memory_order_relaxed);
-}
-
 int CPlugin::getClientParameterBase() {
   return RowClient(0);
 }

@@ -11,8 +11,6 @@ using namespace control;
 namespace {
 
 constexpr int kCurvePositions = 12;  // menu positions 0..12; entry curve = 12 - position
-constexpr int kRowSourceControl = 1;
-constexpr int kRowSourceClient = 2;
 
 int entryCurve(std::int32_t position) {
   if (position < 0) position = 0;
@@ -80,8 +78,8 @@ void CPlugin::applyMidiChannel(int r) {
   // The row's plug-in hears only its channel (0: every channel). The filter is the plug-in
   // object's own state, so it changes while nobody runs the row.
   const std::int32_t channel = mRows[r].midiChannel.get();
-  CRowClosed closed(mRows[r].guard);
-  mRows[r].plugin->SetMidiChannelFilter(
+  CRowClosed closed(mRows[r].guard());
+  mRows[r].plugin().SetMidiChannelFilter(
       static_cast<std::uint8_t>(channel >= 1 && channel <= 16 ? channel : 0));
 }
 
@@ -123,71 +121,12 @@ void CPlugin::handleMidiBlock(const MidiEventRecord* records, int count) LUMO_RE
   mMidiStore->publish(records, count);
 }
 
-void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  CHostedPlugin& plugin = *rw.plugin;
-  auto deliver = [&plugin](const MidiEventRecord* records, int count) LUMO_REALTIME {
-    plugin.ProcessEvents(records, static_cast<std::uint32_t>(count));
-  };
-  if (rw.midiSource.get() == kRowSourceControl) {
-    mMidiStore->claim(r, deliver);
-    return;
-  }
-  // A block of the Control's MIDI that the row ran past is not kept for a later source switch.
-  mMidiStore->clearPending(r);
-  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(deliver);
-}
-
-int CPlugin::gatherRowMidi(int r) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  MidiEventRecord* kept = rw.blockMidi.get();
-  int gathered = 0;
-  auto keep = [kept, &gathered](const MidiEventRecord* records, int count) LUMO_REALTIME {
-    if (count > kMidiRecords - gathered) count = kMidiRecords - gathered;
-    if (count <= 0) return;
-    std::memcpy(kept + gathered, records,
-                sizeof(MidiEventRecord) * static_cast<std::size_t>(count));
-    gathered += count;
-  };
-  if (rw.midiSource.get() == kRowSourceControl) {
-    mMidiStore->claim(r, keep);
-    return gathered;
-  }
-  mMidiStore->clearPending(r);
-  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(keep);
-  return gathered;
-}
-
-void CPlugin::deliverPieceMidi(int r, int gathered, int first, int n, int frames) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  const MidiEventRecord* kept = rw.blockMidi.get();
-  MidiEventRecord* piece = rw.pieceMidi.get();
-  const bool firstPiece = first == 0;
-  const bool lastPiece = first + n >= frames;
-  int count = 0;
-  for (int i = 0; i < gathered; ++i) {
-    const std::int32_t at = kept[i].deltaFrames;
-    const bool inside = (at >= first || firstPiece) && (at < first + n || lastPiece);
-    if (!inside) continue;
-    MidiEventRecord record = kept[i];
-    std::int32_t delta = at < first ? 0 : at - first;
-    if (delta > n - 1) delta = n - 1;
-    record.deltaFrames = delta;
-    piece[count++] = record;
-  }
-  // A plug-in forgets its events with the block they came before: a piece without any needs
-  // no list.
-  if (count > 0) rw.plugin->ProcessEvents(piece, static_cast<std::uint32_t>(count));
-}
-
 void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,
                               int count) LUMO_REALTIME {
   if (!records || count <= 0) return;
   const int r = clientRow(clientNumber);
   if (r < 0) return;
-  Row& rw = mRows[r];
   // Only a row that takes its Client's MIDI keeps it; it reaches the plug-in on whichever
   // thread runs the row next, right before the row's audio.
-  if (rw.midiSource.get() != kRowSourceClient) return;
-  rw.clientMidi.push(records, count);
+  mRows[r].queueClientMidi(records, count);
 }

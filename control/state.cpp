@@ -84,7 +84,7 @@ int CPlugin::getChunk(void** data, bool) {
       state->rowHasChunk[r] = rw.savedHasChunk;
       blocks[r] = rw.savedBlock;
     } else {
-      CHostedPlugin& plugin = *rw.plugin;
+      CHostedPlugin& plugin = rw.plugin();
       state->rowHasChunk[r] = plugin.HasChunks() ? 1 : 0;
       void* block = nullptr;
       const std::int32_t size = plugin.GetChunk(&block, true);
@@ -147,8 +147,8 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
       if (code == kHostedOk) {
         loaded[r] = true;
         if (!block.empty()) {
-          CRowClosed closed(rw.guard);
-          rw.plugin->SetChunk(block.data(), static_cast<std::int32_t>(block.size()), true);
+          CRowClosed closed(rw.guard());
+          rw.plugin().SetChunk(block.data(), static_cast<std::int32_t>(block.size()), true);
         }
         continue;
       }
@@ -158,7 +158,7 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
       rw.savedRecord = saved;
       rw.savedHasChunk = s.rowHasChunk[r];
       rw.savedBlock = block;
-    } else if (rw.plugin->IsLoaded() || rw.keepsSaved) {
+    } else if (rw.plugin().IsLoaded() || rw.keepsSaved) {
       unloadRow(r);
     }
     std::memcpy(rw.path, saved.path, sizeof(rw.path));
