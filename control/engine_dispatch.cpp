@@ -6,12 +6,12 @@
 
 using namespace control;
 
-void CPlugin::setParameter(int index, float value, int mode, bool raw, bool storeInProgram) {
+void CPlugin::setParameter(int index, float value, int mode, bool storeInProgram) {
   if (index < 0 || index >= kIndexSpace) return;
   if (index < kHostParams) {
     // A program being applied locks every parameter write out, the engine's reaction included.
     if (mParameterLock.load(std::memory_order_acquire)) return;
-    CPluginBase::setParameter(index, value, mode, raw, storeInProgram);
+    CPluginBase::setParameter(index, value, mode, storeInProgram);
     if (isBypassIndex(index)) {
       setBypassSwitch(index, value);
     } else {

@@ -67,7 +67,7 @@ void setParameterCall(void* instance, int index, float value) noexcept {
   CPlugin* control = controlOf(instance);
   const bool pending = control->takeProjectChanged();
   try {
-    control->setParameter(index, value, 0, false, false);
+    control->setParameter(index, value, 0, false);
   } catch (...) {
   }
   control->clearProjectChanged();

@@ -127,7 +127,7 @@ void CPlugin::unregister() {
     int linked[kRows];
     for (int r = 0; r < kRows; ++r) {
       linked[r] = mRows[r].lastLink;
-      setParameter(RowClient(r), 0.0f, 0, false, false);
+      setParameter(RowClient(r), 0.0f, 0, false);
     }
     // A Client still inside its call when the bounded wait of the unlink ran out is running
     // this object's rows: nothing is freed before it has left.
@@ -251,7 +251,7 @@ bool CPlugin::acceptPut(void* message) {
     case PutResult::kLinkTableTaken: refreshLinks(); return true;
     case PutResult::kRenumbered:
       mapClientRows();
-      setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false, false);
+      setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false);
       return true;
   }
   return false;

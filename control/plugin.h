@@ -87,9 +87,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
 
   // ---- parameters: host indices 0..7 bypass switches, 8..71 slots; 72..1862 engine indices.
   // UI thread; slot moves and switches also come from the MIDI map on the audio thread.
-  void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  void setParameter(int index, float value, int mode, bool storeInProgram) override;
   // Host indices only: stores the value without acting on it, then tells the host (automation).
-  void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  void setParameterValue(int index, float value, int mode, bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
   void showParameter(int index, float value) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }

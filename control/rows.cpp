@@ -59,7 +59,7 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
 
   if (code != kHostedOk) {
     rw->path[0] = 0;
-    setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
+    setParameter(RowReceivesMidi(r), 0.0f, 0, false);
     rw->plugin().SetName(rw->name);
     return code;
   }
@@ -69,7 +69,7 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
   } else {
     rw->path[0] = 0;
   }
-  setParameter(RowReceivesMidi(r), rw->plugin().ReceivesMidi() ? 1.0f : 0.0f, 0, false, false);
+  setParameter(RowReceivesMidi(r), rw->plugin().ReceivesMidi() ? 1.0f : 0.0f, 0, false);
   setRowName(*rw, path);
   rw->plugin().SetName(rw->name);
   return kHostedOk;
@@ -83,7 +83,7 @@ void CPlugin::unloadRow(int r) {
   rw->savedBlock.clear();
   markProjectChanged();
   updateTrackLatency();
-  setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
+  setParameter(RowReceivesMidi(r), 0.0f, 0, false);
   showParameter(RowCleared(r), 1.0f);
 }
 

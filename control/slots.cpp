@@ -19,9 +19,9 @@ constexpr int kFollowableParams = 256;
 
 }  // namespace
 
-void CPlugin::setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) {
+void CPlugin::setParameterValue(int index, float value, int mode, bool storeInProgram) {
   if (index < 0 || index >= kHostParams) return;
-  CPluginBase::setParameterValue(index, value, mode, raw, storeInProgram);
+  CPluginBase::setParameterValue(index, value, mode, storeInProgram);
   if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
 }
 
@@ -63,7 +63,7 @@ void CPlugin::assignSlot(int k, float value) {
   // and the host hears it.
   const float current =
       slotValueOf(mRows[r].plugin().GetParameter(static_cast<std::uint32_t>(n - 1)));
-  setParameterValue(SlotParam(k), current, 0, false, false);
+  setParameterValue(SlotParam(k), current, 0, false);
   showParameter(SlotParam(k), current);
 }
 
