@@ -238,7 +238,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void unregister();
 
   // ---- engine_dispatch.cpp
-  void setEngineParameter(int index, float value);
+  void setEngineParameter(control::IndexPlace place, int index, float value);
   void refreshAll();
 
   // ---- links.cpp
@@ -295,7 +295,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // entry learned a channel and a controller.
   void midiMoved(int hostIndex, float value) LUMO_REALTIME override;
   void midiLearned(int entry, int channel, int controller) LUMO_REALTIME override;
-  void setMidiSetting(int index, float value);
+  void setMidiSetting(control::IndexPlace place, int index, float value);
   // UI thread: RowMidiChannel becomes the row's plug-in's channel filter.
   void applyMidiChannel(int r);
 
