@@ -129,12 +129,12 @@ double CPluginClient::getSampleRate() {
   return mAdapter ? static_cast<double>(mAdapter->getSampleRate()) : 44100.0;
 }
 
-void CPluginClient::setParameter(int index, float value, int mode, bool raw, bool storeInProgram) {
+void CPluginClient::setParameter(int index, float value, int mode, bool storeInProgram) {
   if (index == numberIndex()) {
     showParameter(index, static_cast<float>(getNumber()));
     return;
   }
-  CPluginBase::setParameter(index, value, mode, raw, storeInProgram);
+  CPluginBase::setParameter(index, value, mode, storeInProgram);
 }
 
 float CPluginClient::getParameter(int index, bool plain) {
@@ -148,7 +148,7 @@ bool CPluginClient::acceptPut(void* message) {
   switch (mRegistry.acceptPut(message)) {
     case PutResult::kRefused: return false;
     case PutResult::kRenumbered:
-      setParameter(numberIndex(), static_cast<float>(getNumber()), 0, false, false);
+      setParameter(numberIndex(), static_cast<float>(getNumber()), 0, false);
       return true;
     case PutResult::kAccepted:
     case PutResult::kLinkTableTaken: return true;

@@ -56,7 +56,7 @@ class CPluginClient : public CPluginBase {
   bool isBlocked() const { return mRegistry.isBlocked(); }
 
   // ---- parameters (UI thread): the number identifier shows the number; nothing is stored
-  void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  void setParameter(int index, float value, int mode, bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }
 

@@ -87,20 +87,6 @@ class CClientHost final : public CHostedTransport {
   const ClientHostServices mServices;
 };
 
-// Names the host of the block a row's plug-in runs, for as long as the row runs it.
-class CProcessingFor {
- public:
-  CProcessingFor(CHostedPlugin& plugin, CHostedTransport& host) LUMO_REALTIME : mPlugin(plugin) {
-    mPlugin.SetProcessingHost(&host);
-  }
-  ~CProcessingFor() LUMO_REALTIME { mPlugin.SetProcessingHost(nullptr); }
-  CProcessingFor(const CProcessingFor&) = delete;
-  CProcessingFor& operator=(const CProcessingFor&) = delete;
-
- private:
-  CHostedPlugin& mPlugin;
-};
-
 }  // namespace
 
 vst::intptr CPlugin::COwnHost::askHost(vst::int32 opcode, vst::intptr value) LUMO_REALTIME {
@@ -132,41 +118,6 @@ void CPlugin::processAudio(void** inputs, void** outputs, int numIn, int numOut,
     return;
   }
   processOwnTrack(in, out, numIn, numOut, frames);
-}
-
-bool CPlugin::runRowOnTrack(int r, float** in, float** out, int channels,
-                            int frames) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  CRowProcessing processing(rw.guard);
-  if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
-  CProcessingFor block(*rw.plugin, mOwnHost);
-  deliverRowMidi(r);
-  rw.plugin->Process(in, out, channels, channels, frames);
-  return true;
-}
-
-void CPlugin::alignRow(int r, float** block, int channels, int frames) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  CRowReading reading(rw.guard);
-  if (!reading.inside() || !rw.align) return;
-  const int capacity = rw.alignCapacity;
-  int delay = rw.alignDelay.get();
-  if (delay > capacity - 1) delay = capacity - 1;
-  if (delay <= 0) return;
-  int write = rw.alignWrite;
-  for (int c = 0; c < channels; ++c) {
-    float* line = rw.align.get() + static_cast<std::size_t>(c) * static_cast<std::size_t>(capacity);
-    float* x = block[c];
-    write = rw.alignWrite;
-    for (int i = 0; i < frames; ++i) {
-      line[write] = x[i];
-      int read = write - delay;
-      if (read < 0) read += capacity;
-      x[i] = line[read];
-      if (++write == capacity) write = 0;
-    }
-  }
-  rw.alignWrite = write;
 }
 
 void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,
@@ -214,15 +165,16 @@ void CPlugin::processOwnTrack(float* const* in, float* const* out, int numIn, in
       // A row without a plug-in leaves the block as it is.
       float** target = current == pair ? sum : pair;
       if (r == last && !overlaps(direct, current, channels)) target = direct;
-      if (runRowOnTrack(r, current, target, channels, frames)) current = target;
+      if (mRows[r].runOnTrack(current, target, channels, frames, *mMidiStore, mOwnHost))
+        current = target;
       continue;
     }
     // Side by side: every row hears the Control's input. A row without a plug-in (or one that
     // is being changed) contributes the input itself.
-    if (!runRowOnTrack(r, dry, pair, channels, frames)) {
+    if (!mRows[r].runOnTrack(dry, pair, channels, frames, *mMidiStore, mOwnHost)) {
       for (int c = 0; c < channels; ++c) std::memcpy(pair[c], dry[c], bytes);
     }
-    alignRow(r, pair, channels, frames);
+    mRows[r].align(pair, channels, frames);
     for (int c = 0; c < channels; ++c) {
       float* s = sum[c];
       const float* a = pair[c];
@@ -268,79 +220,32 @@ void CPlugin::processClient(int clientNumber, void** inputs, void** outputs, int
   float** out = reinterpret_cast<float**>(outputs);
   const int r = clientRow(clientNumber);
   CClientHost host(client);
-  if (r < 0 || !runClientRow(r, in, out, numIn, numOut, frames, host))
+  if (r < 0 || !mRows[r].runForClient(in, out, numIn, numOut, frames, *mMidiStore, host))
     framework::passThrough(in, out, numIn, numOut, frames);
-}
-
-bool CPlugin::runClientRow(int r, float** in, float** out, int numIn, int numOut, int frames,
-                           CHostedTransport& host) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  if (rw.bypassed.get() || rw.onControl.get()) return false;
-  CRowProcessing processing(rw.guard);
-  // A plug-in that is suspended is never processed: the block passes through until it runs.
-  if (!processing.inside() || !rw.plugin->IsLoaded() || !rw.plugin->IsRunning()) return false;
-  CHostedPlugin& plugin = *rw.plugin;
-  CProcessingFor block(plugin, host);
-  // The row takes a pair (or one channel) as on the own track; the Client's further channels
-  // pass their input through, and outputs without an input are silent.
-  const int rowIn = numIn < 2 ? numIn : 2;
-  const int rowOut = numOut < 2 ? numOut : 2;
-  for (int c = rowOut; c < numOut; ++c) {
-    if (!out[c]) continue;
-    if (c < numIn && in[c]) {
-      copyChannel(out[c], in[c], frames);
-    } else {
-      std::memset(out[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
-    }
-  }
-  const std::int32_t piece = plugin.GetBlockSize();
-  if (piece <= 0 || piece >= frames) {
-    deliverRowMidi(r);
-    plugin.Process(in, out, rowIn, rowOut, frames);
-    return true;
-  }
-  // Longer than the plug-in was prepared for: consecutive pieces of its block size, each after
-  // the events that fall in it. A null channel stays null (the plug-in is fed its silent
-  // buffers there).
-  const int gathered = gatherRowMidi(r);
-  float* pieceIn[2];
-  float* pieceOut[2];
-  for (int done = 0; done < frames; done += piece) {
-    const int n = frames - done < piece ? frames - done : piece;
-    if (gathered > 0) deliverPieceMidi(r, gathered, done, n, frames);
-    for (int c = 0; c < rowIn; ++c) pieceIn[c] = in[c] ? in[c] + done : nullptr;
-    for (int c = 0; c < rowOut; ++c) pieceOut[c] = out[c] ? out[c] + done : nullptr;
-    plugin.Process(pieceIn, pieceOut, rowIn, rowOut, n);
-  }
-  return true;
 }
 
 int CPlugin::getClientRowState(int clientNumber) LUMO_REALTIME {
   const int r = clientRow(clientNumber);
   if (r < 0) return kClientRowNone;
   Row& rw = mRows[r];
-  // In the order runClientRow decides.
+  // In the order runForClient decides.
   if (rw.bypassed.get()) return kClientRowBypassed;
   if (rw.onControl.get()) return kClientRowOnControl;
-  CRowReading reading(rw.guard);
+  CRowReading reading(rw.guard());
   // A row being changed is refused for a moment only; it is told as it will be then.
   if (!reading.inside()) return kClientRowPlays;
-  if (!rw.plugin->IsLoaded()) return kClientRowEmpty;
+  if (!rw.plugin().IsLoaded()) return kClientRowEmpty;
   // Loaded but not running: the Control's host has switched it off.
-  if (!rw.plugin->IsRunning()) return kClientRowSwitchedOff;
+  if (!rw.plugin().IsRunning()) return kClientRowSwitchedOff;
   return kClientRowPlays;
 }
 
 int CPlugin::getClientTail(int clientNumber) LUMO_REALTIME {
   const int r = clientRow(clientNumber);
-  return r < 0 ? 0 : mRows[r].tail.get();
+  return r < 0 ? 0 : mRows[r].tail();
 }
 
 int CPlugin::getClientLatency(int clientNumber) LUMO_REALTIME {
   const int r = clientRow(clientNumber);
-  if (r < 0) return 0;
-  Row& rw = mRows[r];
-  CRowReading reading(rw.guard);
-  if (!reading.inside() || !rw.plugin->IsLoaded()) return 0;
-  return boundedLatency(rw.plugin->GetInitialDelay());
+  return r < 0 ? 0 : mRows[r].currentLatency();
 }

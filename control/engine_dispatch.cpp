@@ -6,82 +6,88 @@
 
 using namespace control;
 
-void CPlugin::setParameter(int index, float value, int mode, bool raw, bool storeInProgram) {
-  if (index < 0 || index >= kIndexSpace) return;
-  if (index < kHostParams) {
-    // A program being applied locks every parameter write out, the engine's reaction included.
-    if (mParameterLock.load(std::memory_order_acquire)) return;
-    CPluginBase::setParameter(index, value, mode, raw, storeInProgram);
-    if (isBypassIndex(index)) {
-      setBypassSwitch(index, value);
-    } else {
-      // The host moved this slot itself: it is not told of it again.
-      moveSlot(index - SlotParam(0), value, (index - SlotParam(0)) % kSlotsPerRow);
-    }
+void CPlugin::setParameter(int index, float value, int mode, bool storeInProgram) {
+  const IndexPlace place = placeOf(index);
+  if (place.range == Range::kNone) return;  // sent by no part of the system
+  if (place.range != Range::Bypass && place.range != Range::SlotParam) {
+    setEngineParameter(place, index, value);
     return;
   }
-  setEngineParameter(index, value);
+  // A program being applied locks every parameter write out, the engine's reaction included.
+  if (mParameterLock.load(std::memory_order_acquire)) return;
+  CPluginBase::setParameter(index, value, mode, storeInProgram);
+  if (place.range == Range::Bypass) {
+    setBypassSwitch(place.offset, value);
+  } else {
+    // The host moved this slot itself: it is not told of it again.
+    moveSlot(place.offset, value, place.offset % kSlotsPerRow);
+  }
 }
 
-void CPlugin::setEngineParameter(int index, float value) {
-  int i;
-  if ((i = indexIn(index, RowProgram(0), kRows)) >= 0) {
-    CHostedPlugin& plugin = *mRows[i].plugin;
-    if (plugin.GetNumPrograms() != 0) {
-      plugin.SetProgram(static_cast<std::uint32_t>(choiceOf(value)));
+void CPlugin::setEngineParameter(IndexPlace place, int index, float value) {
+  const int i = place.offset;
+  switch (spec(place.range).engine) {
+    case EngineDoes::kNothing:
+    case EngineDoes::kHostSwitch:
+    case EngineDoes::kHostSlot:
+      // The editor's own tags and the notices change nothing.
+      return;
+    case EngineDoes::kAnnounce:
+      showParameter(ControlNumber, static_cast<float>(getControlNumber()));
+      return;
+    case EngineDoes::kLink: linkRow(i, value); return;
+    case EngineDoes::kCommand: refreshAll(); return;
+    case EngineDoes::kAssign:
+      assignSlot(i, value);
       markProjectChanged();
+      return;
+    case EngineDoes::kMidiSetting:
+      setMidiSetting(place, index, value);
+      markProjectChanged();
+      return;
+    case EngineDoes::kProgram: {
+      CHostedPlugin& plugin = mRows[i].plugin();
+      if (plugin.GetNumPrograms() != 0) {
+        plugin.SetProgram(static_cast<std::uint32_t>(choiceOf(value)));
+        markProjectChanged();
+      }
+      showParameter(index, value);
+      return;
     }
-    showParameter(index, value);
-  } else if ((i = indexIn(index, SlotTarget(0), kSlots)) >= 0) {
-    assignSlot(i, value);
-    markProjectChanged();
-  } else if (index == ControlNumber) {
-    showParameter(ControlNumber, static_cast<float>(getControlNumber()));
-  } else if ((i = indexIn(index, RowClient(0), kRows)) >= 0) {
-    linkRow(i, value);
-  } else if (index == RefreshAll) {
-    refreshAll();
-  } else if (indexIn(index, SlotMidiOn(0), BypassMidiCC(kRows - 1) + 1 - SlotMidiOn(0)) >= 0) {
-    setMidiSetting(index, value);
-    markProjectChanged();
-  } else if ((i = indexIn(index, RowReceivesMidi(0), kRows)) >= 0) {
-    mRows[i].receivesMidi.set(static_cast<std::uint8_t>(integerOf(value)));
-    showParameter(index, value);
-  } else if ((i = indexIn(index, RowMidiSource(0), kRows)) >= 0) {
-    mRows[i].midiSource.set(integerOf(value));
-    markProjectChanged();
-    showParameter(index, value);
-  } else if ((i = indexIn(index, RowMidiChannel(0), kRows)) >= 0) {
-    const std::int32_t channel = integerOf(value);
-    mRows[i].midiChannel.set(channel > 16 ? 0 : channel);
-    applyMidiChannel(i);
-    markProjectChanged();
-    showParameter(index, value);
-  } else if (index == Page) {
-    mPage.set(integerOf(value));
-    markProjectChanged();
-    showParameter(index, value);
-  } else if ((i = indexIn(index, RowOnControl(0), kRows)) >= 0) {
-    mRows[i].onControl.set(integerOf(value));
-    markProjectChanged();
-    showParameter(index, value);
-  } else if (index == ParallelMode) {
-    mParallelMode.set(integerOf(value));
-    markProjectChanged();
-    showParameter(index, value);
-  } else if ((i = indexIn(index, RowOwnProcess(0), kRows)) >= 0) {
-    setRowOwnProcess(i, integerOf(value) != 0);
+    case EngineDoes::kProcess: setRowOwnProcess(i, integerOf(value) != 0); return;
+    case EngineDoes::kStore: break;
   }
-  // Every other index (the editor's own tags, the notices) changes nothing.
+  const std::int32_t n = integerOf(value);
+  switch (place.range) {
+    case Range::RowReceivesMidi:
+      // Set by the engine itself when a row loads or unloads: not a change of the project.
+      mRows[i].receivesMidi.set(static_cast<std::uint8_t>(n));
+      showParameter(index, value);
+      return;
+    case Range::RowMidiSource: mRows[i].midiSource.set(n); break;
+    case Range::RowMidiChannel:
+      mRows[i].midiChannel.set(n > 16 ? 0 : n);
+      applyMidiChannel(i);
+      break;
+    case Range::RowOnControl: mRows[i].onControl.set(n); break;
+    case Range::ParallelMode: mParallelMode.set(n); break;
+    case Range::Page: mPage.set(n); break;
+    default: return;
+  }
+  markProjectChanged();
+  showParameter(index, value);
 }
 
 float CPlugin::getParameter(int index, bool) {
-  if (isBypassIndex(index)) return mRows[index].bypassed.get() ? 1.0f : 0.0f;
-  // Slots answer their host value for the display too: it is the value the host moves.
-  if (isSlotIndex(index)) return CPluginBase::getParameter(index, false);
-  const int r = indexIn(index, RowClient(0), kRows);
-  if (r >= 0) return static_cast<float>(mRegistry.linkTable().link(getControlNumber(), r));
-  return 0.0f;
+  const IndexPlace place = placeOf(index);
+  switch (place.range) {
+    case Range::Bypass: return mRows[place.offset].bypassed.get() ? 1.0f : 0.0f;
+    // Slots answer their host value for the display too: it is the value the host moves.
+    case Range::SlotParam: return CPluginBase::getParameter(index, false);
+    case Range::RowClient:
+      return static_cast<float>(mRegistry.linkTable().link(getControlNumber(), place.offset));
+    default: return 0.0f;
+  }
 }
 
 void CPlugin::refreshAll() {
@@ -95,7 +101,7 @@ void CPlugin::refreshAll() {
         const std::int32_t param = slot.param.get();
         showParameter(SlotTarget(k), static_cast<float>(param + 1));
         showParameter(SlotParam(k),
-                      slotValueOf(rw.plugin->GetParameter(static_cast<std::uint32_t>(param))));
+                      slotValueOf(rw.plugin().GetParameter(static_cast<std::uint32_t>(param))));
       }
       showParameter(SlotMidiOn(k), static_cast<float>(slot.midiOn.get()));
       showParameter(SlotLearn(k), static_cast<float>(slot.learn.get()));

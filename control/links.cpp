@@ -67,7 +67,7 @@ void setParameterCall(void* instance, int index, float value) noexcept {
   CPlugin* control = controlOf(instance);
   const bool pending = control->takeProjectChanged();
   try {
-    control->setParameter(index, value, 0, false, false);
+    control->setParameter(index, value, 0, false);
   } catch (...) {
   }
   control->clearProjectChanged();
@@ -162,11 +162,6 @@ void CPlugin::mapClientRows() {
     if (n > 0 && n <= kMaxClients) rows[n - 1] = static_cast<std::int8_t>(r);
   }
   for (int c = 0; c < kMaxClients; ++c) mClientRow[c].store(rows[c], std::memory_order_relaxed);
-}
-
-int CPlugin::clientRow(int clientNumber) LUMO_REALTIME {
-  if (clientNumber < 0 || clientNumber >= kMaxClients) return -1;
-  return mClientRow[clientNumber].load(std::memory_order_relaxed);
 }
 
 int CPlugin::getClientParameterBase() {

@@ -11,8 +11,6 @@ using namespace control;
 namespace {
 
 constexpr int kCurvePositions = 12;  // menu positions 0..12; entry curve = 12 - position
-constexpr int kRowSourceControl = 1;
-constexpr int kRowSourceClient = 2;
 
 int entryCurve(std::int32_t position) {
   if (position < 0) position = 0;
@@ -22,56 +20,57 @@ int entryCurve(std::int32_t position) {
 
 }  // namespace
 
-void CPlugin::setMidiSetting(int index, float value) {
+void CPlugin::setMidiSetting(IndexPlace place, int index, float value) {
   CMidiMap& map = *mMidiMap;
   const std::int32_t n = integerOf(value);
-  int k;
-  if ((k = indexIn(index, SlotMidiOn(0), kSlots)) >= 0) {
-    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiOn.set(n);
-    map.setEnabled(k, value >= 0.5f, false);
-  } else if ((k = indexIn(index, SlotLearn(0), kSlots)) >= 0) {
-    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].learn.set(n);
-    map.setLearn(k, value >= 0.5f);
-  } else if ((k = indexIn(index, SlotMidiChannel(0), kSlots)) >= 0) {
-    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiChannel.set(n);
-    map.setChannel(k, n);
-  } else if ((k = indexIn(index, SlotMidiCC(0), kSlots)) >= 0) {
-    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].midiCC.set(n);
-    map.setController(k, n);
-  } else if ((k = indexIn(index, SlotMin(0), kSlots)) >= 0) {
-    // A bound that is not a number would reach the hosted parameter through the map.
-    if (!std::isfinite(value)) return;
-    SlotState& slot = mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow];
-    const float limited = value > slot.maximum.get() ? slot.maximum.get() : value;
-    slot.minimum.set(limited);
-    map.setMinimum(k, limited);
-    showParameter(index, limited);
-    return;
-  } else if ((k = indexIn(index, SlotMax(0), kSlots)) >= 0) {
-    if (!std::isfinite(value)) return;
-    SlotState& slot = mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow];
-    const float limited = value < slot.minimum.get() ? slot.minimum.get() : value;
-    slot.maximum.set(limited);
-    map.setMaximum(k, limited);
-    showParameter(index, limited);
-    return;
-  } else if ((k = indexIn(index, SlotCurve(0), kSlots)) >= 0) {
-    mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow].curve.set(n);
-    map.setCurve(k, entryCurve(n));
-  } else if ((k = indexIn(index, BypassMidiOn(0), kRows)) >= 0) {
-    mRows[k].bypassMidiOn.set(n);
-    map.setEnabled(kSlots + k, value >= 0.5f, false);
-  } else if ((k = indexIn(index, BypassLearn(0), kRows)) >= 0) {
-    mRows[k].bypassLearn.set(n);
-    map.setLearn(kSlots + k, value >= 0.5f);
-  } else if ((k = indexIn(index, BypassMidiChannel(0), kRows)) >= 0) {
-    mRows[k].bypassMidiChannel.set(n);
-    map.setChannel(kSlots + k, n);
-  } else if ((k = indexIn(index, BypassMidiCC(0), kRows)) >= 0) {
-    mRows[k].bypassMidiCC.set(n);
-    map.setController(kSlots + k, n);
-  } else {
-    return;
+  const bool on = value >= 0.5f;
+  // A slot's entry in the MIDI map is its number, a bypass switch's follows the 64 slots.
+  const int k = place.offset;
+  const int entry = spec(place.range).count == kSlots ? k : kSlots + k;
+  SlotState* slot = entry < kSlots ? &mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow] : nullptr;
+  Row* rw = entry < kSlots ? nullptr : &mRows[k];
+  switch (place.range) {
+    case Range::SlotMidiOn: slot->midiOn.set(n); break;
+    case Range::SlotLearn: slot->learn.set(n); break;
+    case Range::SlotMidiChannel: slot->midiChannel.set(n); break;
+    case Range::SlotMidiCC: slot->midiCC.set(n); break;
+    case Range::SlotCurve: slot->curve.set(n); break;
+    case Range::BypassMidiOn: rw->bypassMidiOn.set(n); break;
+    case Range::BypassLearn: rw->bypassLearn.set(n); break;
+    case Range::BypassMidiChannel: rw->bypassMidiChannel.set(n); break;
+    case Range::BypassMidiCC: rw->bypassMidiCC.set(n); break;
+    case Range::SlotMin:
+    case Range::SlotMax: {
+      // A bound that is not a number would reach the hosted parameter through the map. Each
+      // bound is held on its side of the other.
+      if (!std::isfinite(value)) return;
+      const bool minimum = place.range == Range::SlotMin;
+      const float other = minimum ? slot->maximum.get() : slot->minimum.get();
+      const float limited =
+          minimum ? (value > other ? other : value) : (value < other ? other : value);
+      if (minimum) {
+        slot->minimum.set(limited);
+        map.setMinimum(entry, limited);
+      } else {
+        slot->maximum.set(limited);
+        map.setMaximum(entry, limited);
+      }
+      showParameter(index, limited);
+      return;
+    }
+    default: return;
+  }
+  switch (place.range) {
+    case Range::SlotMidiOn:
+    case Range::BypassMidiOn: map.setEnabled(entry, on, false); break;
+    case Range::SlotLearn:
+    case Range::BypassLearn: map.setLearn(entry, on); break;
+    case Range::SlotMidiChannel:
+    case Range::BypassMidiChannel: map.setChannel(entry, n); break;
+    case Range::SlotMidiCC:
+    case Range::BypassMidiCC: map.setController(entry, n); break;
+    case Range::SlotCurve: map.setCurve(entry, entryCurve(n)); break;
+    default: break;
   }
   showParameter(index, value);
 }
@@ -80,8 +79,8 @@ void CPlugin::applyMidiChannel(int r) {
   // The row's plug-in hears only its channel (0: every channel). The filter is the plug-in
   // object's own state, so it changes while nobody runs the row.
   const std::int32_t channel = mRows[r].midiChannel.get();
-  CRowClosed closed(mRows[r].guard);
-  mRows[r].plugin->SetMidiChannelFilter(
+  CRowClosed closed(mRows[r].guard());
+  mRows[r].plugin().SetMidiChannelFilter(
       static_cast<std::uint8_t>(channel >= 1 && channel <= 16 ? channel : 0));
 }
 
@@ -123,71 +122,12 @@ void CPlugin::handleMidiBlock(const MidiEventRecord* records, int count) LUMO_RE
   mMidiStore->publish(records, count);
 }
 
-void CPlugin::deliverRowMidi(int r) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  CHostedPlugin& plugin = *rw.plugin;
-  auto deliver = [&plugin](const MidiEventRecord* records, int count) LUMO_REALTIME {
-    plugin.ProcessEvents(records, static_cast<std::uint32_t>(count));
-  };
-  if (rw.midiSource.get() == kRowSourceControl) {
-    mMidiStore->claim(r, deliver);
-    return;
-  }
-  // A block of the Control's MIDI that the row ran past is not kept for a later source switch.
-  mMidiStore->clearPending(r);
-  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(deliver);
-}
-
-int CPlugin::gatherRowMidi(int r) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  MidiEventRecord* kept = rw.blockMidi.get();
-  int gathered = 0;
-  auto keep = [kept, &gathered](const MidiEventRecord* records, int count) LUMO_REALTIME {
-    if (count > kMidiRecords - gathered) count = kMidiRecords - gathered;
-    if (count <= 0) return;
-    std::memcpy(kept + gathered, records,
-                sizeof(MidiEventRecord) * static_cast<std::size_t>(count));
-    gathered += count;
-  };
-  if (rw.midiSource.get() == kRowSourceControl) {
-    mMidiStore->claim(r, keep);
-    return gathered;
-  }
-  mMidiStore->clearPending(r);
-  if (rw.midiSource.get() == kRowSourceClient) rw.clientMidi.take(keep);
-  return gathered;
-}
-
-void CPlugin::deliverPieceMidi(int r, int gathered, int first, int n, int frames) LUMO_REALTIME {
-  Row& rw = mRows[r];
-  const MidiEventRecord* kept = rw.blockMidi.get();
-  MidiEventRecord* piece = rw.pieceMidi.get();
-  const bool firstPiece = first == 0;
-  const bool lastPiece = first + n >= frames;
-  int count = 0;
-  for (int i = 0; i < gathered; ++i) {
-    const std::int32_t at = kept[i].deltaFrames;
-    const bool inside = (at >= first || firstPiece) && (at < first + n || lastPiece);
-    if (!inside) continue;
-    MidiEventRecord record = kept[i];
-    std::int32_t delta = at < first ? 0 : at - first;
-    if (delta > n - 1) delta = n - 1;
-    record.deltaFrames = delta;
-    piece[count++] = record;
-  }
-  // A plug-in forgets its events with the block they came before: a piece without any needs
-  // no list.
-  if (count > 0) rw.plugin->ProcessEvents(piece, static_cast<std::uint32_t>(count));
-}
-
 void CPlugin::queueClientMidi(int clientNumber, const MidiEventRecord* records,
                               int count) LUMO_REALTIME {
   if (!records || count <= 0) return;
   const int r = clientRow(clientNumber);
   if (r < 0) return;
-  Row& rw = mRows[r];
   // Only a row that takes its Client's MIDI keeps it; it reaches the plug-in on whichever
   // thread runs the row next, right before the row's audio.
-  if (rw.midiSource.get() != kRowSourceClient) return;
-  rw.clientMidi.push(records, count);
+  mRows[r].queueClientMidi(records, count);
 }

@@ -41,12 +41,6 @@ bool CControlMidiStore::publish(const MidiEventRecord* records, int count) LUMO_
   return true;
 }
 
-void CControlMidiStore::clearPending(int row) LUMO_REALTIME {
-  if (row < 0 || row >= kRows) return;
-  if (mPending[row].load(std::memory_order_relaxed) != 0)
-    mPending[row].store(0, std::memory_order_release);
-}
-
 void CControlMidiStore::clearAll() {
   for (int r = 0; r < kRows; ++r) mPending[r].store(0, std::memory_order_release);
 }

@@ -40,7 +40,11 @@ class CControlMidiStore {
   bool claim(int row, Deliver&& deliver) LUMO_REALTIME;
 
   // Forget what rows have yet to receive (suspend and resume, loading). Any thread.
-  void clearPending(int row) LUMO_REALTIME;
+  void clearPending(int row) LUMO_REALTIME {
+    if (row < 0 || row >= kRows) return;
+    if (mPending[row].load(std::memory_order_relaxed) != 0)
+      mPending[row].store(0, std::memory_order_release);
+  }
   void clearAll();
 
  private:

@@ -72,7 +72,7 @@ CPlugin::CPlugin(int inputs, int outputs) : mRegistry(this, InstanceKind::kContr
 
   // The eight hosted plug-in objects, kept for the Control's whole life.
   try {
-    for (int r = 0; r < kRows; ++r) mRows[r].plugin = makeRowPlugin(r, false);
+    for (int r = 0; r < kRows; ++r) mRows[r].attach(r, makeRowPlugin(r, false));
   } catch (...) {
     framework::reportAndThrow(framework::kErrorInitInstance, kCaption, "CPlugin::CPlugin");
   }
@@ -105,8 +105,7 @@ void CPlugin::initialiseState() {
       mMidiMap->setTarget(k, SlotParam(k));
     }
     mMidiMap->setTarget(kSlots + r, Bypass(r));
-    rw.blockMidi.reset(new MidiEventRecord[kMidiRecords]);
-    rw.pieceMidi.reset(new MidiEventRecord[kMidiRecords]);
+    rw.allocateBuffers();
     rw.paramNames.reset(new HostedParamNameList());
     rw.programNames.reset(new HostedProgramNameList());
   }
@@ -119,12 +118,7 @@ CPlugin::~CPlugin() {
   unregister();
   // Then the rows: each waits for whoever is still inside, then unloads its plug-in.
   if (mRows) {
-    for (int r = 0; r < kRows; ++r) {
-      Row& rw = mRows[r];
-      if (!rw.plugin) continue;
-      rw.guard.close();
-      rw.plugin.reset();
-    }
+    for (int r = 0; r < kRows; ++r) mRows[r].destroy();
   }
 }
 
@@ -133,7 +127,7 @@ void CPlugin::unregister() {
     int linked[kRows];
     for (int r = 0; r < kRows; ++r) {
       linked[r] = mRows[r].lastLink;
-      setParameter(RowClient(r), 0.0f, 0, false, false);
+      setParameter(RowClient(r), 0.0f, 0, false);
     }
     // A Client still inside its call when the bounded wait of the unlink ran out is running
     // this object's rows: nothing is freed before it has left.
@@ -184,34 +178,19 @@ double CPlugin::getSampleRate() {
 
 void CPlugin::setSampleRate(double rate) {
   CPluginBase::setSampleRate(rate);
-  for (int r = 0; r < kRows; ++r) {
-    CRowClosed closed(mRows[r].guard);
-    mRows[r].plugin->SetSampleRate(static_cast<float>(rate));
-  }
+  for (int r = 0; r < kRows; ++r) mRows[r].setSampleRate(static_cast<float>(rate));
 }
 
 void CPlugin::setBlockSize(int frames) {
-  for (int r = 0; r < kRows; ++r) {
-    CRowClosed closed(mRows[r].guard);
-    mRows[r].plugin->SetBlockSize(frames);
-  }
+  for (int r = 0; r < kRows; ++r) mRows[r].setBlockSize(frames);
 }
 
 int CPlugin::getTailSize() {
   std::int32_t tail = 0;
   for (int r = 0; r < kRows; ++r) {
-    Row& rw = mRows[r];
     // A host may ask from another thread than the one that loads rows: a row being changed
     // counts with the tail last read.
-    std::int32_t own = rw.tail.get();
-    {
-      CRowReading reading(rw.guard);
-      if (reading.inside()) {
-        own = rw.plugin->IsLoaded() ? rw.plugin->GetTailSize() : 0;
-        rw.tail.set(own);
-      }
-    }
-    tail = std::max(tail, own);
+    tail = std::max(tail, mRows[r].refreshTail());
   }
   return tail;
 }
@@ -231,22 +210,9 @@ void CPlugin::onSuspendChanged(bool suspended) {
   const int inputs = mConfig.numInputs;
   const int outputs = mConfig.numOutputs;
   const bool switches = !(inputs == 0 || outputs == 0 || (inputs != outputs && inputs != 1));
-  for (int r = 0; r < kRows; ++r) {
-    // Clients keep processing while the Control is switched: wait for the row to be free.
-    // A row's plug-in follows the Control: a host suspends the Control before it changes the
-    // rate or block size and before it closes it, which a running plug-in must not see. While
-    // the row is suspended its Client's audio passes through (runClientRow).
-    Row& rw = mRows[r];
-    CRowClosed closed(rw.guard);
-    rw.clientMidi.clear();
-    if (!switches) continue;
-    CHostedPlugin& plugin = *rw.plugin;
-    if (suspended && plugin.IsRunning()) {
-      plugin.Suspend();
-    } else if (!suspended && plugin.IsLoaded() && !plugin.IsRunning()) {
-      plugin.Resume();
-    }
-  }
+  // Clients keep processing while the Control is switched: each row waits until it is free.
+  // While a row is suspended its Client's audio passes through.
+  for (int r = 0; r < kRows; ++r) mRows[r].switchTo(suspended, switches);
   // Told to the host by the adapter's resume.
   if (!suspended) updateTrackLatency();
 }
@@ -263,7 +229,7 @@ void CPlugin::editorStateChanged(int row, int open) {
 
 CHostedPlugin* CPlugin::rowPlugin(int r) {
   Row* rw = row(r);
-  return rw ? rw->plugin.get() : nullptr;
+  return rw ? &rw->plugin() : nullptr;
 }
 
 // ---- instance messages
@@ -285,7 +251,7 @@ bool CPlugin::acceptPut(void* message) {
     case PutResult::kLinkTableTaken: refreshLinks(); return true;
     case PutResult::kRenumbered:
       mapClientRows();
-      setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false, false);
+      setParameter(ControlNumber, static_cast<float>(mRegistry.number()), 0, false);
       return true;
   }
   return false;

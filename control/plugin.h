@@ -17,8 +17,10 @@
 //   midi.cpp             the MIDI settings, learning, the Control's and the Clients' MIDI
 //   audio_paths.cpp      own-track processing and the services Clients call
 //   state.cpp            the state chunk, written and restored
-// with row_guard.h (keeping audio threads out of a row that changes), midi_store.h (the MIDI
-// rows have yet to receive), midi_map.h, control_state.h (the saved layout) and engine_index.h.
+// with row.h (one row: its plug-in, guard, MIDI, delay line, link and what the audio threads
+// read of it, the hot path inline), row_guard.h (keeping audio threads out of a row that
+// changes), midi_store.h (the MIDI rows have yet to receive), midi_map.h, control_state.h (the
+// saved layout) and engine_index.h.
 //
 // Threads: the host's user-interface thread drives settings, rows, chunks, suspend and resume;
 // the Control's audio thread runs processAudio and handleMidiBlock; each linked Client's audio
@@ -37,6 +39,7 @@
 #include "control/engine_index.h"
 #include "control/midi_map.h"
 #include "control/midi_store.h"
+#include "control/row.h"
 #include "control/row_guard.h"
 #include "framework/plugin_base.h"
 #include "framework/plugin_entry.h"
@@ -55,12 +58,11 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   static constexpr int kKnobsWidth = 409;  // the Knobs page's window
   static constexpr int kKnobsHeight = 340;
   static constexpr int kKnobsPage = 2;
-  static constexpr std::size_t kRowNameSize = 2048;
+  static constexpr std::size_t kRowNameSize = control::CRow::kNameSize;
   static constexpr int kWorkFrames = 65536;  // own-track blocks up to this size never allocate
   static constexpr int kMaxChannels = 32;
-  // The longest delay a row's plug-in is taken to report (about six minutes at 48 kHz; a larger
-  // or negative one is held at the ends): eight rows in series still add up within 32 bits.
-  static constexpr std::int32_t kMaxRowLatency = 1 << 24;
+  // The longest delay a row's plug-in is taken to report.
+  static constexpr std::int32_t kMaxRowLatency = control::CRow::kMaxLatency;
   static constexpr const char* kCaption = "Korvane: LumoControl";
   static constexpr int kRows = control::kRows;
   static constexpr int kSlotsPerRow = control::kSlotsPerRow;
@@ -85,9 +87,9 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
 
   // ---- parameters: host indices 0..7 bypass switches, 8..71 slots; 72..1862 engine indices.
   // UI thread; slot moves and switches also come from the MIDI map on the audio thread.
-  void setParameter(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  void setParameter(int index, float value, int mode, bool storeInProgram) override;
   // Host indices only: stores the value without acting on it, then tells the host (automation).
-  void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) override;
+  void setParameterValue(int index, float value, int mode, bool storeInProgram) override;
   float getParameter(int index, bool plain) override;
   void showParameter(int index, float value) override;
   CParamContainer* getParamContainer() override { return mParamSet.get(); }
@@ -133,7 +135,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
 
   // Any thread: a latency as a row's plug-in reported it, within 0..kMaxRowLatency.
   static std::int32_t boundedLatency(std::int32_t frames) LUMO_REALTIME {
-    return frames < 0 ? 0 : (frames > kMaxRowLatency ? kMaxRowLatency : frames);
+    return control::CRow::boundedLatency(frames);
   }
 
   // ---- services for the MIDI map, the rows and the Clients. Clients reach the ones below
@@ -226,70 +228,8 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // A slot's hosted parameter text through query, or "???" / unassigned without one.
   void slotText(int row, int slot, char* text, std::size_t size, const char* unassigned,
                 void (CHostedPlugin::*query)(std::uint32_t, char*, std::size_t));
-  // A setting read or written on more than one thread: one relaxed atomic value.
-  template <typename T>
-  class Setting {
-   public:
-    T get() const LUMO_REALTIME { return mValue.load(std::memory_order_relaxed); }
-    void set(T value) LUMO_REALTIME { mValue.store(value, std::memory_order_relaxed); }
-
-   private:
-    std::atomic<T> mValue{T()};
-  };
-
-  struct SlotState {
-    // The slot's RowRecord fields.
-    Setting<std::int32_t> assigned;
-    Setting<std::int32_t> param;
-    Setting<float> value;  // the last value that came from the hosted parameter
-    // The reverse map: the hosted parameter whose changes this slot follows, -1 none.
-    Setting<std::int32_t> follows;
-    // MIDI settings as the editor last sent them.
-    Setting<std::int32_t> midiOn, learn, midiChannel, midiCC, curve;
-    Setting<float> minimum, maximum;
-  };
-
-  struct Row {
-    std::unique_ptr<CHostedPlugin> plugin;
-    control::CRowGuard guard;
-    control::CClientMidiQueue clientMidi;  // the linked Client's MIDI, until the row runs next
-    // A Client block cut into pieces: the row's MIDI of the whole block, and the part of it that
-    // falls in one piece (kMidiRecords each; the thread that runs the row's audio only).
-    std::unique_ptr<MidiEventRecord[]> blockMidi, pieceMidi;
-    // RowRecord fields; the path is the UI thread's.
-    Setting<std::int32_t> loaded, bypassed;
-    char path[control::kRowPathSize] = {};
-    SlotState slots[kSlotsPerRow];
-    // Row settings of the state block.
-    Setting<std::int32_t> onControl, midiSource, midiChannel;
-    Setting<std::int32_t> bypassMidiOn, bypassLearn, bypassMidiChannel, bypassMidiCC;
-    Setting<std::int32_t> receivesMidi;
-    // The plug-in's tail as last read (UI thread writes, Clients' audio threads read).
-    Setting<std::int32_t> tail;
-    // Parallel own track: the delay that lines this row up with the row of the largest
-    // latency, and its line (two channels of alignCapacity samples). The UI thread sets the
-    // delay and sizes the line with the row closed; the own track's thread runs it.
-    Setting<std::int32_t> alignDelay;
-    std::unique_ptr<float[]> align;
-    int alignCapacity = 0;
-    int alignWrite = 0;
-    // UI thread.
-    char name[kRowNameSize] = {};
-    int lastLink = 0;  // the link last told to the hub: Client number + 1, 0 none
-    std::unique_ptr<HostedParamNameList> paramNames;
-    std::unique_ptr<HostedProgramNameList> programNames;
-    // A row whose plug-in could not be loaded from a restored chunk keeps what the chunk held
-    // for it, and writes it back unchanged.
-    bool keepsSaved = false;
-    control::RowRecord savedRecord;
-    std::int32_t savedHasChunk = 0;
-    std::vector<std::uint8_t> savedBlock;
-    // RowOwnProcess, and the editor parent given to the row's plug-in (handed on when the
-    // plug-in moves between processes).
-    Setting<std::int32_t> ownProcess;
-    void* editorModule = nullptr;
-    void* editorParent = nullptr;
-  };
+  using Row = control::CRow;
+  using SlotState = control::SlotState;
 
   // ---- plugin.cpp
   void buildParameters();
@@ -298,7 +238,7 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   void unregister();
 
   // ---- engine_dispatch.cpp
-  void setEngineParameter(int index, float value);
+  void setEngineParameter(control::IndexPlace place, int index, float value);
   void refreshAll();
 
   // ---- links.cpp
@@ -306,7 +246,10 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   static LumoInstanceTable services();
   void linkRow(int r, float value);
   // The first row linked to Client number c, -1 when none. Any thread.
-  int clientRow(int clientNumber) LUMO_REALTIME;
+  int clientRow(int clientNumber) LUMO_REALTIME {
+    if (clientNumber < 0 || clientNumber >= kMaxClients) return -1;
+    return mClientRow[clientNumber].load(std::memory_order_relaxed);
+  }
   // UI thread, whenever the link table may have changed: the lookup clientRow answers from.
   void mapClientRows();
 
@@ -328,7 +271,6 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // UI thread: the rows' tails and latencies read again; the own track's latency and the
   // parallel rows' delays (their lines sized as needed, never on the audio thread) follow.
   void updateTrackLatency();
-  void resetSlots(Row& rw);
 
   // ---- slots.cpp
   void setBypassSwitch(int r, float value) LUMO_REALTIME;
@@ -353,31 +295,13 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // entry learned a channel and a controller.
   void midiMoved(int hostIndex, float value) LUMO_REALTIME override;
   void midiLearned(int entry, int channel, int controller) LUMO_REALTIME override;
-  void setMidiSetting(int index, float value);
-  // Hands the row its pending MIDI; called by whichever thread is about to run the row.
-  void deliverRowMidi(int r) LUMO_REALTIME;
-  // For a block that runs in pieces: the row's pending MIDI is kept in its blockMidi instead;
-  // answers how many records it holds.
-  int gatherRowMidi(int r) LUMO_REALTIME;
-  // Before the piece of n frames at `first` of a block of `frames`: the gathered records whose
-  // frame lies in the piece, in their order, with deltas counted from the piece's start (the
-  // block's first piece also takes records before the block, its last those beyond it).
-  void deliverPieceMidi(int r, int gathered, int first, int n, int frames) LUMO_REALTIME;
+  void setMidiSetting(control::IndexPlace place, int index, float value);
   // UI thread: RowMidiChannel becomes the row's plug-in's channel filter.
   void applyMidiChannel(int r);
 
   // ---- audio_paths.cpp
   void processOwnTrack(float* const* in, float* const* out, int numIn, int numOut,
                        int frames) LUMO_REALTIME;
-  // Runs row r on the own track when its guard lets it in and it has a plug-in.
-  bool runRowOnTrack(int r, float** in, float** out, int channels, int frames) LUMO_REALTIME;
-  // Delays a parallel row's output by its alignment delay (nothing while the row is closed).
-  void alignRow(int r, float** block, int channels, int frames) LUMO_REALTIME;
-  // Runs row r for a Client when it is linked there, not bypassed, let in by its guard and
-  // running; false when the block is to pass through instead. host answers the plug-in's
-  // questions about the block.
-  bool runClientRow(int r, float** in, float** out, int numIn, int numOut, int frames,
-                    CHostedTransport& host) LUMO_REALTIME;
 
   // ---- state.cpp
   control::ControlSnapshot snapshot();
@@ -409,8 +333,8 @@ class CPlugin : public CPluginBase, private control::CMidiMapTarget, private CHo
   // Per Client number, the first row of this Control linked to it (-1 none), kept from the
   // link table so that a Client's call finds its row with one load.
   std::atomic<std::int8_t> mClientRow[kMaxClients];
-  Setting<std::int32_t> mPage;
-  Setting<std::int32_t> mParallelMode;
+  control::CSetting<std::int32_t> mPage;
+  control::CSetting<std::int32_t> mParallelMode;
   std::atomic<unsigned> mStoppedRows{0};  // bit r: row r's own process stopped, not yet shown
   bool mDisabled = false;
   // The destructor runs: nothing is shown any more. Set on the UI thread, read by every thread

@@ -29,14 +29,14 @@ void CPlugin::setRowOwnProcess(int r, bool on) {
     return;
   }
   std::unique_ptr<CHostedPlugin> fresh = makeRowPlugin(r, on);
-  fresh->SetBlockSize(rw->plugin->GetBlockSize());
+  fresh->SetBlockSize(rw->plugin().GetBlockSize());
   fresh->SetEditorParent(rw->editorModule, rw->editorParent);
   fresh->SetName(rw->name);
 
-  if (rw->plugin->IsLoaded()) {
+  if (rw->plugin().IsLoaded()) {
     // The plug-in goes over with its state; the old one plays on until the new one is ready,
     // then the row changes between two blocks.
-    CHostedPlugin& old = *rw->plugin;
+    CHostedPlugin& old = rw->plugin();
     old.CloseEditor();
     std::vector<std::uint8_t> state;
     void* block = nullptr;
@@ -59,11 +59,7 @@ void CPlugin::setRowOwnProcess(int r, bool on) {
       fresh->SetChunk(state.data(), static_cast<std::int32_t>(state.size()), true);
     if (!running) fresh->Suspend();
   }
-  {
-    CRowClosed closed(rw->guard);
-    rw->plugin.swap(fresh);
-    rw->ownProcess.set(on ? 1 : 0);
-  }
+  rw->swapPlugin(fresh, on);
   // The old object, outside the row now.
   fresh->Unload();
   fresh.reset();
@@ -76,16 +72,12 @@ void CPlugin::setRowOwnProcess(int r, bool on) {
 void CPlugin::prepareRowKind(int r, bool on) {
   Row* rw = row(r);
   if (!rw || on == (rw->ownProcess.get() != 0)) return;
-  if (rw->plugin->IsLoaded()) unloadRow(r);
+  if (rw->plugin().IsLoaded()) unloadRow(r);
   std::unique_ptr<CHostedPlugin> fresh = makeRowPlugin(r, on);
-  fresh->SetBlockSize(rw->plugin->GetBlockSize());
+  fresh->SetBlockSize(rw->plugin().GetBlockSize());
   fresh->SetEditorParent(rw->editorModule, rw->editorParent);
   fresh->SetName(rw->name);
-  {
-    CRowClosed closed(rw->guard);
-    rw->plugin.swap(fresh);
-    rw->ownProcess.set(on ? 1 : 0);
-  }
+  rw->swapPlugin(fresh, on);
   fresh.reset();
   applyMidiChannel(r);
   showParameter(RowOwnProcess(r), on ? 1.0f : 0.0f);
@@ -102,7 +94,7 @@ bool CPlugin::takeStoppedRow(int* r, char* text, std::size_t size) {
   mStoppedRows.fetch_and(~(1u << first), std::memory_order_acq_rel);
   *r = first;
   std::string said;
-  if (auto* apart = dynamic_cast<CRemoteHostedPlugin*>(mRows[first].plugin.get()))
+  if (auto* apart = dynamic_cast<CRemoteHostedPlugin*>(&mRows[first].plugin()))
     said = apart->GetStopText();
   if (text && size) {
     const std::size_t n = std::min(said.size(), size - 1);

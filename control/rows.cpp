@@ -13,22 +13,6 @@ using namespace control;
 
 namespace {
 
-// The longest delay that lines parallel rows up (a latency beyond it is taken as this long):
-// about 10 seconds at 192 kHz, 16 MiB of line per row.
-constexpr std::int32_t kMaxAlignFrames = 1 << 21;
-
-}  // namespace
-
-void CPlugin::resetSlots(Row& rw) {
-  for (SlotState& slot : rw.slots) {
-    slot.follows.set(-1);
-    slot.assigned.set(0);
-    slot.param.set(0);
-  }
-}
-
-namespace {
-
 // The file name of path without its folder (either separator) and without its extension.
 void fileStem(const char* path, char* out, std::size_t size) {
   const char* name = path;
@@ -48,7 +32,7 @@ void CPlugin::setRowName(Row& rw, const char* path) {
 
 bool CPlugin::getMissingRowName(int r, char* text, std::size_t size) {
   Row* rw = row(r);
-  if (!rw || !rw->keepsSaved || rw->plugin->IsLoaded() || !text || size == 0) return false;
+  if (!rw || !rw->keepsSaved || rw->plugin().IsLoaded() || !text || size == 0) return false;
   char path[kRowPathSize];
   std::memcpy(path, rw->savedRecord.path, sizeof(path));
   path[sizeof(path) - 1] = 0;
@@ -67,25 +51,7 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
       CRemoteHostedPlugin::HasRowHost(bits)) {
     prepareRowKind(r, true);
   }
-  int code;
-  {
-    // Nobody runs the row while its plug-in changes; the first block after sees the new row
-    // whole: its record zeroed (bypass off, no slot assigned) and nothing pending.
-    CRowClosed closed(rw->guard);
-    code = rw->plugin->Load(path, diagnostics);
-    mMidiStore->clearPending(r);
-    rw->clientMidi.clear();
-    if (code == kHostedOk) {
-      rw->bypassed.set(0);
-      for (SlotState& slot : rw->slots) slot.value.set(0.0f);
-      // The reverse map goes with the assignments: a slot that no longer drives a parameter
-      // must not follow one of the new plug-in.
-      resetSlots(*rw);
-      rw->loaded.set(1);
-    } else {
-      rw->loaded.set(0);
-    }
-  }
+  const int code = rw->load(path, diagnostics, *mMidiStore);
   rw->keepsSaved = false;
   rw->savedBlock.clear();
   markProjectChanged();
@@ -93,8 +59,8 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
 
   if (code != kHostedOk) {
     rw->path[0] = 0;
-    setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
-    rw->plugin->SetName(rw->name);
+    setParameter(RowReceivesMidi(r), 0.0f, 0, false);
+    rw->plugin().SetName(rw->name);
     return code;
   }
   const std::size_t length = std::strlen(path);
@@ -103,28 +69,21 @@ int CPlugin::loadRow(int r, const char* path, bool diagnostics) {
   } else {
     rw->path[0] = 0;
   }
-  setParameter(RowReceivesMidi(r), rw->plugin->ReceivesMidi() ? 1.0f : 0.0f, 0, false, false);
+  setParameter(RowReceivesMidi(r), rw->plugin().ReceivesMidi() ? 1.0f : 0.0f, 0, false);
   setRowName(*rw, path);
-  rw->plugin->SetName(rw->name);
+  rw->plugin().SetName(rw->name);
   return kHostedOk;
 }
 
 void CPlugin::unloadRow(int r) {
   Row* rw = row(r);
   if (!rw) return;
-  {
-    CRowClosed closed(rw->guard);
-    rw->plugin->Unload();
-    rw->loaded.set(0);
-    resetSlots(*rw);
-    mMidiStore->clearPending(r);
-    rw->clientMidi.clear();
-  }
+  rw->unload(*mMidiStore);
   rw->keepsSaved = false;
   rw->savedBlock.clear();
   markProjectChanged();
   updateTrackLatency();
-  setParameter(RowReceivesMidi(r), 0.0f, 0, false, false);
+  setParameter(RowReceivesMidi(r), 0.0f, 0, false);
   showParameter(RowCleared(r), 1.0f);
 }
 
@@ -132,13 +91,11 @@ void CPlugin::updateTrackLatency() {
   std::int32_t latency[kRows] = {};
   std::int32_t serial = 0;
   std::int32_t largest = 0;
-  std::int32_t longestLine = 0;
+  std::int32_t longest = 0;
   for (int r = 0; r < kRows; ++r) {
     Row& rw = mRows[r];
-    CHostedPlugin& plugin = *rw.plugin;
-    rw.tail.set(plugin.IsLoaded() ? plugin.GetTailSize() : 0);
-    latency[r] = plugin.IsLoaded() ? boundedLatency(plugin.GetInitialDelay()) : 0;
-    longestLine = std::max(longestLine, std::min(latency[r], kMaxAlignFrames));
+    latency[r] = rw.readLatencyAndTail();
+    longest = std::max(longest, latency[r]);
     if (!rw.onControl.get() || rw.bypassed.get()) continue;
     // Eight bounded latencies add up without leaving the 32 bits a host reads.
     serial += latency[r];
@@ -146,21 +103,10 @@ void CPlugin::updateTrackLatency() {
   }
   const bool parallel = mParallelMode.get() != 0;
   for (int r = 0; r < kRows; ++r) {
-    Row& rw = mRows[r];
     // Every row's line holds the longest latency of any row, so that a row put on the track
-    // or a plug-in whose latency grows later finds it long enough; it grows here only.
-    if (longestLine > 0 && rw.alignCapacity < longestLine + 1) {
-      const int capacity = longestLine + 1;
-      std::unique_ptr<float[]> line(
-          new (std::nothrow) float[2 * static_cast<std::size_t>(capacity)]());
-      if (line) {
-        CRowClosed closed(rw.guard);
-        rw.align = std::move(line);
-        rw.alignCapacity = capacity;
-        rw.alignWrite = 0;
-      }
-    }
-    rw.alignDelay.set(parallel ? largest - latency[r] : 0);
+    // or a plug-in whose latency grows later finds it long enough.
+    mRows[r].reserveAlignment(longest);
+    mRows[r].setAlignDelay(parallel ? largest - latency[r] : 0);
   }
   const std::int32_t track = parallel ? largest : serial;
   if (track != getLatency()) setLatency(track);
@@ -168,7 +114,7 @@ void CPlugin::updateTrackLatency() {
 
 bool CPlugin::isRowLoaded(int r) {
   Row* rw = row(r);
-  return rw && rw->plugin->IsLoaded();
+  return rw && rw->plugin().IsLoaded();
 }
 
 void CPlugin::getRowName(int r, char* text, std::size_t size) {
@@ -181,7 +127,7 @@ void CPlugin::setRowEditorParent(int r, void* moduleInstance, void* parentWindow
   if (!rw) return;
   rw->editorModule = moduleInstance;
   rw->editorParent = parentWindow;
-  rw->plugin->SetEditorParent(moduleInstance, parentWindow);
+  rw->plugin().SetEditorParent(moduleInstance, parentWindow);
 }
 
 int CPlugin::openRowEditor(int r, bool recentre) {
@@ -191,8 +137,8 @@ int CPlugin::openRowEditor(int r, bool recentre) {
   char title[kRowNameSize + 64];
   std::snprintf(title, sizeof(title), "%s - LumoControl %d, row %d", rw->name,
                 getControlNumber() + 1, r + 1);
-  rw->plugin->SetEditorTitle(title);
-  return rw->plugin->OpenEditor(recentre);
+  rw->plugin().SetEditorTitle(title);
+  return rw->plugin().OpenEditor(recentre);
 }
 
 void CPlugin::hostedDisplayChanged(int r) LUMO_REALTIME {
@@ -202,7 +148,7 @@ void CPlugin::hostedDisplayChanged(int r) LUMO_REALTIME {
 
 void CPlugin::refreshRowNames(int r) {
   Row& rw = mRows[r];
-  if (!rw.plugin->IsLoaded()) return;
+  if (!rw.plugin().IsLoaded()) return;
   // The names as the editor last fetched them; reading the parameter names again switches
   // nothing in the plug-in. Program names are compared where the plug-in gives them by index:
   // reading the others would switch its program under the music.
@@ -210,10 +156,10 @@ void CPlugin::refreshRowNames(int r) {
   std::unique_ptr<HostedProgramNameList> programs(new (std::nothrow) HostedProgramNameList);
   bool changed = false;
   if (params) {
-    rw.plugin->GetParamNames(params.get());
+    rw.plugin().GetParamNames(params.get());
     changed = std::memcmp(params.get(), rw.paramNames.get(), sizeof(*params)) != 0;
   }
-  if (programs && !changed && rw.plugin->GetIndexedProgramNames(programs.get()))
+  if (programs && !changed && rw.plugin().GetIndexedProgramNames(programs.get()))
     changed = std::memcmp(programs.get(), rw.programNames.get(), sizeof(*programs)) != 0;
   if (changed) showParameter(RowRefresh, static_cast<float>(r));
   // The slots' targets (the menus were rebuilt) and their texts, which the new display shows.
@@ -227,17 +173,17 @@ void CPlugin::refreshRowNames(int r) {
 }
 
 void CPlugin::closeRowEditor(int r) {
-  if (Row* rw = row(r)) rw->plugin->CloseEditor();
+  if (Row* rw = row(r)) rw->plugin().CloseEditor();
 }
 
 void CPlugin::getErrorText(int r, int code, char* text) {
-  if (Row* rw = row(r)) rw->plugin->GetErrorText(code, text);
+  if (Row* rw = row(r)) rw->plugin().GetErrorText(code, text);
 }
 
 const HostedParamNameList* CPlugin::getParamNames(int r) {
   Row* rw = row(r);
   if (!rw) return nullptr;
-  rw->plugin->GetParamNames(rw->paramNames.get());
+  rw->plugin().GetParamNames(rw->paramNames.get());
   return rw->paramNames.get();
 }
 
@@ -246,8 +192,8 @@ const HostedProgramNameList* CPlugin::getProgramNames(int r) {
   if (!rw) return nullptr;
   {
     // Listing switches the plug-in's program to read each name: nobody runs the row meanwhile.
-    CRowClosed closed(rw->guard);
-    rw->plugin->GetProgramNames(rw->programNames.get());
+    CRowClosed closed(rw->guard());
+    rw->plugin().GetProgramNames(rw->programNames.get());
   }
   return rw->programNames.get();
 }

@@ -19,9 +19,9 @@ constexpr int kFollowableParams = 256;
 
 }  // namespace
 
-void CPlugin::setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram) {
+void CPlugin::setParameterValue(int index, float value, int mode, bool storeInProgram) {
   if (index < 0 || index >= kHostParams) return;
-  CPluginBase::setParameterValue(index, value, mode, raw, storeInProgram);
+  CPluginBase::setParameterValue(index, value, mode, storeInProgram);
   if (mAdapter && isParameterAutomatable(index)) mAdapter->notifyHostAutomation(index, value);
 }
 
@@ -62,8 +62,8 @@ void CPlugin::assignSlot(int k, float value) {
   // The slot takes the parameter's current value (0 without a plug-in or such a parameter),
   // and the host hears it.
   const float current =
-      slotValueOf(mRows[r].plugin->GetParameter(static_cast<std::uint32_t>(n - 1)));
-  setParameterValue(SlotParam(k), current, 0, false, false);
+      slotValueOf(mRows[r].plugin().GetParameter(static_cast<std::uint32_t>(n - 1)));
+  setParameterValue(SlotParam(k), current, 0, false);
   showParameter(SlotParam(k), current);
 }
 
@@ -75,9 +75,9 @@ void CPlugin::moveSlot(int k, float value, int unreported) LUMO_REALTIME {
   const std::int32_t param = slot.param.get();
   {
     // Moves come from the MIDI map on the audio thread too: stay out of a row that changes.
-    CRowReading reading(rw.guard);
-    if (!reading.inside() || !rw.plugin->IsLoaded()) return;
-    rw.plugin->SetParameter(static_cast<std::uint32_t>(param), value);
+    CRowReading reading(rw.guard());
+    if (!reading.inside() || !rw.plugin().IsLoaded()) return;
+    rw.plugin().SetParameter(static_cast<std::uint32_t>(param), value);
   }
   followHostedParameter(r, param, value, unreported, false);
 }
@@ -134,9 +134,9 @@ void CPlugin::slotText(int r, int s, char* text, std::size_t size, const char* u
   }
   if (text && size) text[0] = 0;
   // Hosts ask for these texts from any thread: a row that is being changed answers nothing.
-  CRowReading reading(rw->guard);
+  CRowReading reading(rw->guard());
   if (!reading.inside()) return;
-  (rw->plugin.get()->*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
+  (rw->plugin().*query)(static_cast<std::uint32_t>(slot.param.get()), text, size);
 }
 
 bool CPlugin::isParameterSwitch(int index) {

@@ -84,7 +84,7 @@ int CPlugin::getChunk(void** data, bool) {
       state->rowHasChunk[r] = rw.savedHasChunk;
       blocks[r] = rw.savedBlock;
     } else {
-      CHostedPlugin& plugin = *rw.plugin;
+      CHostedPlugin& plugin = rw.plugin();
       state->rowHasChunk[r] = plugin.HasChunks() ? 1 : 0;
       void* block = nullptr;
       const std::int32_t size = plugin.GetChunk(&block, true);
@@ -129,8 +129,8 @@ int CPlugin::setChunk(const void* data, int size, bool) {
 
 void CPlugin::restore(const DecodedControlChunk& chunk) {
   const ControlSnapshot& s = chunk.state;
-  setParameter(Page, static_cast<float>(s.page), 0, false, false);
-  setParameter(ParallelMode, static_cast<float>(s.parallelMode), 0, false, false);
+  setParameter(Page, static_cast<float>(s.page), 0, false);
+  setParameter(ParallelMode, static_cast<float>(s.parallelMode), 0, false);
 
   // Each row's object of the kind saved, so that its plug-in loads where it ran.
   for (int r = 0; r < kRows; ++r) prepareRowKind(r, s.rowOwnProcess[r] != 0);
@@ -147,8 +147,8 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
       if (code == kHostedOk) {
         loaded[r] = true;
         if (!block.empty()) {
-          CRowClosed closed(rw.guard);
-          rw.plugin->SetChunk(block.data(), static_cast<std::int32_t>(block.size()), true);
+          CRowClosed closed(rw.guard());
+          rw.plugin().SetChunk(block.data(), static_cast<std::int32_t>(block.size()), true);
         }
         continue;
       }
@@ -158,7 +158,7 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
       rw.savedRecord = saved;
       rw.savedHasChunk = s.rowHasChunk[r];
       rw.savedBlock = block;
-    } else if (rw.plugin->IsLoaded() || rw.keepsSaved) {
+    } else if (rw.plugin().IsLoaded() || rw.keepsSaved) {
       unloadRow(r);
     }
     std::memcpy(rw.path, saved.path, sizeof(rw.path));
@@ -172,11 +172,11 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
 
   for (int r = 0; r < kRows; ++r) {
     const RowRecord& saved = s.rows[r];
-    setParameter(Bypass(r), saved.bypassed ? 1.0f : 0.0f, 0, false, false);
+    setParameter(Bypass(r), saved.bypassed ? 1.0f : 0.0f, 0, false);
     for (int slot = 0; slot < kSlotsPerRow; ++slot) {
       const int k = SlotOf(r, slot);
       if (loaded[r] && saved.slotAssigned[slot]) {
-        setParameter(SlotTarget(k), static_cast<float>(saved.slotParam[slot] + 1), 0, false, false);
+        setParameter(SlotTarget(k), static_cast<float>(saved.slotParam[slot] + 1), 0, false);
       }
       // The slot reads what it read when the chunk was saved, whatever its parameter reads
       // now (a plug-in may round what it was given); the plug-in keeps the state its own block
@@ -191,38 +191,38 @@ void CPlugin::restore(const DecodedControlChunk& chunk) {
   // MIDI settings. Mappings stay off while their ranges change, so that no slot jumps; the
   // maximum goes first and last so that any saved range gets through the limits.
   for (int k = 0; k < kSlots; ++k) {
-    setParameter(SlotMidiOn(k), kOff, 0, false, false);
-    setParameter(SlotMidiChannel(k), static_cast<float>(s.slotMidiChannel[k]), 0, false, false);
-    setParameter(SlotMidiCC(k), static_cast<float>(s.slotMidiCC[k]), 0, false, false);
-    setParameter(SlotCurve(k), static_cast<float>(s.slotCurve[k]), 0, false, false);
-    setParameter(SlotMax(k), s.slotMax[k], 0, false, false);
-    setParameter(SlotMin(k), s.slotMin[k], 0, false, false);
-    setParameter(SlotMax(k), s.slotMax[k], 0, false, false);
-    setParameter(SlotLearn(k), static_cast<float>(s.slotLearn[k]), 0, false, false);
-    setParameter(SlotMidiOn(k), static_cast<float>(s.slotMidiOn[k]), 0, false, false);
+    setParameter(SlotMidiOn(k), kOff, 0, false);
+    setParameter(SlotMidiChannel(k), static_cast<float>(s.slotMidiChannel[k]), 0, false);
+    setParameter(SlotMidiCC(k), static_cast<float>(s.slotMidiCC[k]), 0, false);
+    setParameter(SlotCurve(k), static_cast<float>(s.slotCurve[k]), 0, false);
+    setParameter(SlotMax(k), s.slotMax[k], 0, false);
+    setParameter(SlotMin(k), s.slotMin[k], 0, false);
+    setParameter(SlotMax(k), s.slotMax[k], 0, false);
+    setParameter(SlotLearn(k), static_cast<float>(s.slotLearn[k]), 0, false);
+    setParameter(SlotMidiOn(k), static_cast<float>(s.slotMidiOn[k]), 0, false);
   }
   for (int r = 0; r < kRows; ++r) {
-    setParameter(BypassMidiOn(r), kOff, 0, false, false);
-    setParameter(BypassMidiChannel(r), static_cast<float>(s.bypassMidiChannel[r]), 0, false, false);
-    setParameter(BypassMidiCC(r), static_cast<float>(s.bypassMidiCC[r]), 0, false, false);
-    setParameter(BypassLearn(r), static_cast<float>(s.bypassLearn[r]), 0, false, false);
-    setParameter(BypassMidiOn(r), static_cast<float>(s.bypassMidiOn[r]), 0, false, false);
-    setParameter(RowMidiSource(r), static_cast<float>(s.rowMidiSource[r]), 0, false, false);
-    setParameter(RowMidiChannel(r), static_cast<float>(s.rowMidiChannel[r]), 0, false, false);
+    setParameter(BypassMidiOn(r), kOff, 0, false);
+    setParameter(BypassMidiChannel(r), static_cast<float>(s.bypassMidiChannel[r]), 0, false);
+    setParameter(BypassMidiCC(r), static_cast<float>(s.bypassMidiCC[r]), 0, false);
+    setParameter(BypassLearn(r), static_cast<float>(s.bypassLearn[r]), 0, false);
+    setParameter(BypassMidiOn(r), static_cast<float>(s.bypassMidiOn[r]), 0, false);
+    setParameter(RowMidiSource(r), static_cast<float>(s.rowMidiSource[r]), 0, false);
+    setParameter(RowMidiChannel(r), static_cast<float>(s.rowMidiChannel[r]), 0, false);
   }
   for (int r = 0; r < kRows; ++r) {
-    setParameter(RowOnControl(r), static_cast<float>(s.rowOnControl[r]), 0, false, false);
+    setParameter(RowOnControl(r), static_cast<float>(s.rowOnControl[r]), 0, false);
   }
 
   // Links through the normal path: first free what the chunk moves elsewhere, then link.
   const int number = getControlNumber();
   CLinkTable& table = mRegistry.linkTable();
   for (int r = 0; r < kRows; ++r) {
-    if (table.link(number, r) != s.links[r]) setParameter(RowClient(r), kOff, 0, false, false);
+    if (table.link(number, r) != s.links[r]) setParameter(RowClient(r), kOff, 0, false);
   }
   for (int r = 0; r < kRows; ++r) {
     if (s.links[r] != 0 && table.link(number, r) != s.links[r]) {
-      setParameter(RowClient(r), static_cast<float>(s.links[r]), 0, false, false);
+      setParameter(RowClient(r), static_cast<float>(s.links[r]), 0, false);
     }
   }
 }

@@ -67,11 +67,11 @@ void CPluginBase::storeParameter(int index, float value, int mode,
   if (storeInProgram && mPrograms && index >= 0) mPrograms->storeValue(index, value);
 }
 
-void CPluginBase::setParameterValue(int index, float value, int mode, bool, bool storeInProgram) {
+void CPluginBase::setParameterValue(int index, float value, int mode, bool storeInProgram) {
   storeParameter(index, value, mode, storeInProgram);
 }
 
-void CPluginBase::setParameter(int index, float value, int mode, bool, bool storeInProgram) {
+void CPluginBase::setParameter(int index, float value, int mode, bool storeInProgram) {
   storeParameter(index, value, mode, storeInProgram);
 }
 

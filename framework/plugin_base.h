@@ -72,11 +72,10 @@ class CPluginBase {
   // ---- parameters (UI thread unless said otherwise)
   virtual int getNumParams();   // host parameters
   virtual int getParamCount();  // logical identifiers of the parameter set (index table size)
-  // Ignored while a program is applied. mode 0: value in host form, 1: plain form; raw is for
-  // the plug-in objects' own overrides. storeInProgram also keeps the value, in the form given,
-  // in the current program.
-  virtual void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram);
-  virtual void setParameter(int index, float value, int mode, bool raw, bool storeInProgram);
+  // Ignored while a program is applied. mode 0: value in host form, 1: plain form.
+  // storeInProgram also keeps the value, in the form given, in the current program.
+  virtual void setParameterValue(int index, float value, int mode, bool storeInProgram);
+  virtual void setParameter(int index, float value, int mode, bool storeInProgram);
   // The plain value when plain is true, else the host value; 0 for an index without parameter.
   virtual float getParameter(int index, bool plain);
   // Any thread: shows a value in the editor, through its notice when there is one.

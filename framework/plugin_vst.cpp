@@ -286,7 +286,7 @@ void PluginVST::setParameter(vst::int32 index, float value) {
   // too (a Control row is linked by index 112 + row); the plug-in object ignores the rest.
   if (index < 0 || !mPlugin->isParameterEnabled(index)) return;
   const CUiCall call(*this);
-  mPlugin->setParameter(index, value, 0, false, true);
+  mPlugin->setParameter(index, value, 0, true);
   if (mEditorView) mEditorView->parameterChanged(index, value);
 }
 
@@ -428,7 +428,7 @@ void PluginVST::setParameterFromEditor(int index, float value) {
   const CUiCall call(*this);
   if (index >= 0 && index < mEffect.numParams && mPlugin->isParameterAutomatable(index))
     notifyHostAutomation(index, value);
-  mPlugin->setParameter(index, value, 0, false, true);
+  mPlugin->setParameter(index, value, 0, true);
 }
 
 void PluginVST::notifyHostAutomation(int index, float value) LUMO_REALTIME {

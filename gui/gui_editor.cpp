@@ -152,9 +152,8 @@ void CGUIEditor::setParameterFromEditor(int index, float value) {
   if (mAdapter) mAdapter->setParameterFromEditor(index, value);
 }
 
-void CGUIEditor::setParameterValue(int index, float value, int mode, bool raw,
-                                   bool storeInProgram) {
-  if (mPlugin) mPlugin->setParameterValue(index, value, mode, raw, storeInProgram);
+void CGUIEditor::setParameterValue(int index, float value, int mode, bool storeInProgram) {
+  if (mPlugin) mPlugin->setParameterValue(index, value, mode, storeInProgram);
 }
 
 bool CGUIEditor::reportParameterMessage(const void* record) {

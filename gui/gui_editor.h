@@ -83,7 +83,7 @@ class CGUIEditor : public CEditorView {
   virtual void setParameterFlags(int index, int flags);
   virtual int getParameterFlags(int index);
   virtual void setParameterFromEditor(int index, float value);
-  void setParameterValue(int index, float value, int mode, bool raw, bool storeInProgram);
+  void setParameterValue(int index, float value, int mode, bool storeInProgram);
   // A record {16, 4, index, value bits} is reported as parameterChanged(index, value); true
   // when it was one.
   bool reportParameterMessage(const void* record);

@@ -42,8 +42,8 @@ void run(benchmark::State& state, const char* fixture) {
     state.SkipWithError("fixture did not load");
     return;
   }
-  engine.setParameter(RowClient(0), 1.0f, 0, false, false);
-  engine.setParameter(RowOnControl(1), 1.0f, 0, false, false);
+  engine.setParameter(RowClient(0), 1.0f, 0, false);
+  engine.setParameter(RowOnControl(1), 1.0f, 0, false);
   if (engine.getParameter(RowClient(0), false) != 1.0f) {
     state.SkipWithError("the row could not be linked");
     return;

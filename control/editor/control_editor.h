@@ -99,7 +99,23 @@ class CControlEditor : public gui::CGUIEditor {
   void setTabs(int page);
   void setBoth(int tableA, int tableB, float value);
   template <typename T>
-  T* at(int index) const;
+  T* at(int index) const {
+    return static_cast<T*>(widget(index));
+  }
+  // The widgets (places in the widget table, -1 none) that show an index's value.
+  struct Shown {
+    int first = -1;
+    int second = -1;
+  };
+  static Shown widgetsOf(control::IndexPlace place);
+  void chooseFromMenu(control::IndexPlace place, int tag);
+  void openOrCloseEditor(int row, int tag, float value);
+  void tabChosen(int tag);
+  // The Control's notices: editor windows, availability, rows that changed.
+  void applyNotice(control::IndexPlace place, float value);
+  void applyMenu(control::IndexPlace place, float value);
+  void applySlot(int slot, float value);
+  void applyPage(int page);
   bool onUiThread() const;
 
   CPlugin* mControl;

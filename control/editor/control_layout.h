@@ -212,15 +212,14 @@ constexpr CPoint knob(int r, int s) {
 }
 // The Knobs page's editor buttons carry tags of their own.
 constexpr int editorTag(int r) {
-  return 1850 + r;
+  return KnobsEditor(r);
 }
 }  // namespace knobs_page
 
 // ---- Client menus: "none", then 13 submenus of the numbers 1..128
-constexpr int kClientGroups = 13;
-constexpr int RowClientGroup(int r, int k) {
-  return 120 + 13 * r + k;
-}
+// (their tags: RowClientGroup(r, k), control/engine_index.h)
+constexpr int kClientGroups = kClientGroupsPerRow;
+using control::RowClientGroup;
 // The first and last number of submenu k (0 is "none" and not in any submenu).
 constexpr int groupFirst(int k) {
   return k == 0 ? 1 : 10 * k;

@@ -45,10 +45,10 @@ std::vector<std::vector<std::uint8_t>> lumoFuzzSeeds() {
   c.loadRow(0, beside("fx_gain").c_str(), false);
   c.loadRow(2, beside("fx_chunks").c_str(), false);
   c.loadRow(5, beside("fx_params12").c_str(), false);
-  c.setParameter(1288, 1.1f, 0, false, false);  // slot 1 of row 1 on its first parameter
-  c.setParameter(8, 0.3f, 0, false, true);
-  c.setParameter(1366, 1.0f, 0, false, false);  // its MIDI mapping on
-  c.setParameter(79, 1.0f, 0, false, false);    // parallel
+  c.setParameter(1288, 1.1f, 0, false);  // slot 1 of row 1 on its first parameter
+  c.setParameter(8, 0.3f, 0, true);
+  c.setParameter(1366, 1.0f, 0, false);  // its MIDI mapping on
+  c.setParameter(79, 1.0f, 0, false);    // parallel
   save();
   for (int r = 0; r < 8; ++r) c.unloadRow(r);
   return seeds;

@@ -32,7 +32,7 @@ TEST_P(IemRow, ClientOfASuspendedRowPassesThroughAndPlaysAgainOnResume) {
   control.setSampleRate(48000.0);
   control.setBlockSize(kFrames);
   ASSERT_EQ(control.loadRow(0, path.c_str(), false), kHostedOk);
-  control.setParameter(RowClient(0), 1.0f, 0, false, false);  // Client number 0
+  control.setParameter(RowClient(0), 1.0f, 0, false);  // Client number 0
   control.setSuspended(false);
 
   const Block in = ctltest::signalBlock(2, kFrames);

@@ -175,7 +175,7 @@ TEST_F(ClientEditor, SwappedNumbersAndTheRowThatFollowsShowInBothWindows) {
   ASSERT_EQ(b.client->getNumber(), 1);
   auto control = std::make_unique<CTestControl>();
   control->rowNames[4] = "ZamComp";
-  control->setParameter(CTestControl::kClientBase + 4, 1.0f, 0, false, false);
+  control->setParameter(CTestControl::kClientBase + 4, 1.0f, 0, false);
   ASSERT_TRUE(a.open());
   ASSERT_TRUE(b.open());
   EXPECT_EQ(a.status(), "Linked to LumoControl 1, row 5: ZamComp");
@@ -205,7 +205,7 @@ TEST_F(ClientEditor, BlockedClientShowsTheMaximumInstancesMessageAndGivesNoChunk
     EXPECT_EQ(c.editor->label(CClientEditor::kBlockedLine2)->getRect(),
               (gui::CRect{1, 50, 441, 16}));
     // A number shown by the Client changes nothing.
-    c.client->setParameter(CPluginClient::kNumberId, 0.0f, 0, false, false);
+    c.client->setParameter(CPluginClient::kNumberId, 0.0f, 0, false);
     c.tick();
     EXPECT_EQ(c.shownLines(), expected);
     EXPECT_TRUE(c.chunk().empty());
@@ -229,18 +229,18 @@ TEST_F(ClientEditor, StatusLineFollowsControlsThatComeLinkUnlinkAndClose) {
   ASSERT_EQ(second->number(), 1);
 
   second->rowNames[2] = "ZamComp";
-  second->setParameter(CTestControl::kClientBase + 2, static_cast<float>(link), 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 2, static_cast<float>(link), 0, false);
   EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: ZamComp");
   // Another row of another Control links the other Client: nothing changes here.
-  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: ZamComp");
   // The row's plug-in changes.
   second->rowNames[2] = "Delay";
   EXPECT_EQ(c.status(), "Linked to LumoControl 2, row 3: Delay");
 
-  second->setParameter(CTestControl::kClientBase + 2, 0.0f, 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 2, 0.0f, 0, false);
   EXPECT_EQ(c.status(), "Not linked: choose 2 in a LumoControl row's Client menu");
-  first->setParameter(CTestControl::kClientBase + 5, static_cast<float>(link), 0, false, false);
+  first->setParameter(CTestControl::kClientBase + 5, static_cast<float>(link), 0, false);
   EXPECT_EQ(c.status(), "Linked to LumoControl 1, row 6: no plug-in loaded");
 
   // The linking Control closes (its rows are unlinked first); the other stays.
@@ -296,7 +296,7 @@ TEST_F(ClientEditor, OpensAndClosesWhileTheClientProcessesOnAnotherThread) {
     ASSERT_TRUE(c.open());
     const int row = (round / 2) % 8;  // linked on even rounds, unlinked on odd ones
     control->setParameter(CTestControl::kClientBase + row,
-                          round % 2 ? 0.0f : static_cast<float>(link), 0, false, false);
+                          round % 2 ? 0.0f : static_cast<float>(link), 0, false);
     for (int t = 0; t < 3; ++t) c.tick();
     const std::string status = c.text(CClientEditor::kStatusLine);
     if (round % 2) {

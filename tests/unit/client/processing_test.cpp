@@ -54,8 +54,7 @@ void runBlock(CPluginClient& client, Block<float>& block, int numIn, int numOut,
 class ClientProcessing : public clienttest::HubTest {
  protected:
   void link(CTestControl& control, int row, int number) {
-    control.setParameter(CTestControl::kClientBase + row, static_cast<float>(number + 1), 0, false,
-                         false);
+    control.setParameter(CTestControl::kClientBase + row, static_cast<float>(number + 1), 0, false);
   }
 };
 

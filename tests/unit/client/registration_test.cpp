@@ -125,7 +125,7 @@ TEST_F(ClientRegistration, NumberIdentifierIgnoresTheValueAndShowsTheNumber) {
   auto a = makeClient();
   auto b = makeClient();
   b->clearShown();
-  b->setParameter(CPluginClient::kNumberId, 77.0f, 0, false, true);
+  b->setParameter(CPluginClient::kNumberId, 77.0f, 0, true);
   ASSERT_EQ(b->shown().size(), 1u);
   EXPECT_EQ(b->shown()[0], std::make_pair(CPluginClient::kNumberId, 1.0f));
   EXPECT_EQ(b->getParameter(CPluginClient::kNumberId, false), 1.0f);

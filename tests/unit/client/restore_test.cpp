@@ -148,7 +148,7 @@ TEST_F(ClientRestore, FreshClientRestoringAFreeNumberTakesItAndEveryListFollows)
 TEST_F(ClientRestore, RestoringTheOwnNumberTouchesNoControl) {
   auto control = std::make_unique<CTestControl>();
   auto client = makeClient();
-  control->setParameter(CTestControl::kClientBase + 2, 1.0f, 0, false, false);
+  control->setParameter(CTestControl::kClientBase + 2, 1.0f, 0, false);
   control->calls.clear();
   EXPECT_EQ(restore(*client, clientChunk(0)), 1);
   EXPECT_EQ(client->getNumber(), 0);
@@ -160,7 +160,7 @@ TEST_F(ClientRestore, ModeZeroUnlinksTheOldNumbersRowAndSetsItBack) {
   auto control = std::make_unique<CTestControl>();
   auto client = makeClient();
   const int row = CTestControl::kClientBase + 2;
-  control->setParameter(row, 1.0f, 0, false, false);  // row 2 links number 0
+  control->setParameter(row, 1.0f, 0, false);  // row 2 links number 0
   control->calls.clear();
   EXPECT_EQ(restore(*client, clientChunk(6)), 1);
   EXPECT_EQ(client->getNumber(), 6);
@@ -194,8 +194,8 @@ TEST_P(ClientRestoreSwap, TwoClientsSwapAndTheRowsOfBothNumbersAreRelinked) {
   ASSERT_EQ(c->getNumber(), 2);
   const int rowOfSaved = CTestControl::kClientBase + 1;
   const int rowOfCurrent = CTestControl::kClientBase + 4;
-  p->setParameter(rowOfSaved, 3.0f, 0, false, false);
-  ofCurrent.setParameter(rowOfCurrent, 1.0f, 0, false, false);
+  p->setParameter(rowOfSaved, 3.0f, 0, false);
+  ofCurrent.setParameter(rowOfCurrent, 1.0f, 0, false);
   p->calls.clear();
   if (q) q->calls.clear();
 
@@ -270,7 +270,7 @@ TEST_F(ClientRestore, ControlAnswersThatAreNoLinkValueLeaveEveryRowAlone) {
     SCOPED_TRACE(c.what);
     auto control = std::make_unique<CStrangeControl>();
     auto client = makeClient();
-    control->setParameter(CTestControl::kClientBase, 1.0f, 0, false, false);
+    control->setParameter(CTestControl::kClientBase, 1.0f, 0, false);
     ASSERT_EQ(hub.clientOwner(0), control->number());
     control->base = c.base;
     control->useAnswer = c.useAnswer;
@@ -287,7 +287,7 @@ TEST_F(ClientRestore, ControlAnswersThatAreNoLinkValueLeaveEveryRowAlone) {
 TEST_F(ClientRestore, OwnerThatNoRegisteredControlCarriesIsSkipped) {
   auto control = std::make_unique<CTestControl>();
   auto client = makeClient();
-  control->setParameter(CTestControl::kClientBase, 1.0f, 0, false, false);
+  control->setParameter(CTestControl::kClientBase, 1.0f, 0, false);
   hub.setClientOwner(0, 11);
   control->calls.clear();
   EXPECT_EQ(restore(*client, clientChunk(3)), 1);

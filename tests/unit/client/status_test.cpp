@@ -97,8 +97,8 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
   EXPECT_EQ(client::queryStatus(*c), waiting(1));
 
   second->rowNames[6] = "ZamComp";
-  second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false, false);
-  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 6, 2.0f, 0, false);
+  first->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   EXPECT_EQ(client::queryStatus(*c), [] {
     ClientStatus s = linked(1, 6, "ZamComp");
     s.number = 1;
@@ -109,7 +109,7 @@ TEST_F(ClientStatusQuery, FollowsControlsAndTheirRows) {
             "Linked to LumoControl 1, row 1: no plug-in loaded");
 
   // The row moves to another Client: this one waits again, and the other Control stays.
-  second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false, false);
+  second->setParameter(CTestControl::kClientBase + 6, 0.0f, 0, false);
   EXPECT_EQ(client::queryStatus(*c), waiting(1));
   first.reset();
   EXPECT_EQ(client::queryStatus(*other), waiting(0));
@@ -123,7 +123,7 @@ TEST_F(ClientStatusQuery, SaysWhenTheLinkedRowLetsTheTrackPlayDry) {
   auto c = clienttest::makeClient();
   auto control = std::make_unique<CTestControl>();
   control->rowNames[2] = "Gain";
-  control->setParameter(CTestControl::kClientBase + 2, 1.0f, 0, false, false);
+  control->setParameter(CTestControl::kClientBase + 2, 1.0f, 0, false);
   const struct {
     int rowState;
     const char* text;
@@ -149,7 +149,7 @@ TEST_F(ClientStatusQuery, SaysWhenTheLinkedRowLetsTheTrackPlayDry) {
 TEST_F(ClientStatusQuery, ControlWithoutTheRowStateShowsAsLinked) {
   auto c = clienttest::makeClient();
   auto control = std::make_unique<CTestControl>();
-  control->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  control->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   control->rowState[0] = kClientRowBypassed;
   const int slot = control->registry().slot();
   LumoInstanceTable older = control->registry().table();
@@ -167,14 +167,14 @@ TEST_F(ClientStatusQuery, ControlWithoutTheRowStateShowsAsLinked) {
 TEST_F(ClientStatusQuery, RowNamesAreTakenOnlyAsTheControlOffersThem) {
   auto c = clienttest::makeClient();
   auto quiet = std::make_unique<CTestControl>(false);
-  quiet->setParameter(CTestControl::kClientBase + 3, 1.0f, 0, false, false);
+  quiet->setParameter(CTestControl::kClientBase + 3, 1.0f, 0, false);
   EXPECT_EQ(client::statusText(client::queryStatus(*c)), "Linked to LumoControl 1, row 4");
-  quiet->setParameter(CTestControl::kClientBase + 3, 0.0f, 0, false, false);
+  quiet->setParameter(CTestControl::kClientBase + 3, 0.0f, 0, false);
   quiet.reset();
 
   auto wordy = std::make_unique<CTestControl>();
   wordy->rowNames[0] = std::string(200, 'n');
-  wordy->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false, false);
+  wordy->setParameter(CTestControl::kClientBase + 0, 1.0f, 0, false);
   const ClientStatus s = client::queryStatus(*c);
   EXPECT_EQ(strnlen(s.name, sizeof(s.name)), sizeof(s.name) - 1);
   EXPECT_EQ(client::statusText(s),

@@ -30,7 +30,7 @@ class CTestControl : public CPluginBase {
     mRegistry.open();
   }
   ~CTestControl() override {
-    for (int r = 0; r < kRows; ++r) setParameter(kClientBase + r, 0.0f, 0, false, false);
+    for (int r = 0; r < kRows; ++r) setParameter(kClientBase + r, 0.0f, 0, false);
     mRegistry.close();
   }
 
@@ -42,7 +42,7 @@ class CTestControl : public CPluginBase {
   int link(int row) LUMO_REALTIME { return mRegistry.linkTable().link(mRegistry.number(), row); }
 
   // ---- UI thread: the engine's Client parameters
-  void setParameter(int index, float value, int, bool, bool) override {
+  void setParameter(int index, float value, int, bool) override {
     calls.emplace_back(index, value);
     if (index < kClientBase || index >= kClientBase + kRows) return;
     const int r = index - kClientBase;
@@ -191,7 +191,7 @@ class CTestControl : public CPluginBase {
   }
   static float getCall(void* i, int index) noexcept { return of(i)->getParameter(index, false); }
   static void setCall(void* i, int index, float value) noexcept {
-    of(i)->setParameter(index, value, 0, false, false);
+    of(i)->setParameter(index, value, 0, false);
   }
   static LumoInstanceTable services(bool offersRowNames) {
     LumoInstanceTable t{};

@@ -22,7 +22,7 @@ constexpr int kFrames = 256;
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override { control = std::make_unique<CPlugin>(-1, -1); }
-  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false); }
   // Loads fx_gain into row r with output = input * factor.
   void gainRow(int r, float factor) {
     ASSERT_EQ(control->loadRow(r, ctltest::fixturePath("fx_gain").c_str(), false), kHostedOk);

@@ -119,7 +119,7 @@ class CEditedControl {
     control->timesShown(index, &last);
     return last;
   }
-  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false); }
 
   gui::CHeadlessHost host;
   vst::AEffect* effect = nullptr;

@@ -342,7 +342,7 @@ TEST_F(ControlEditorTest, RefusedLinkLeavesTheMenuOnTheRowsLink) {
   ASSERT_TRUE(c->choose(table::clientMenu(1), "003"));
   // Another Control's row takes 7: this Control greys it and refuses it without an answer.
   CPlugin other(-1, -1);
-  other.setParameter(RowClient(0), 7.0f, 0, false, false);
+  other.setParameter(RowClient(0), 7.0f, 0, false);
   EXPECT_FALSE(c->nativeItems(table::clientGroup(1, 0))[6].enabled);
   // A choice from a menu that showed 007 before it was greyed.
   gui::CMenuButton* group = c->widget<gui::CMenuButton>(table::clientGroup(1, 0));
@@ -725,7 +725,7 @@ TEST(ControlEditorRestore, EditorOpenDuringARestoreShowsWhatOneOpenedAfterItShow
         {ParallelMode, 1},
     };
     for (const auto& setting : settings)
-      project.setParameter(setting.index, setting.value, 0, false, false);
+      project.setParameter(setting.index, setting.value, 0, false);
     void* data = nullptr;
     const int size = project.getChunk(&data, false);
     chunk.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);

@@ -33,7 +33,7 @@ class EngineTest : public ::testing::Test {
     control = std::make_unique<CShowingControl>();
     ASSERT_FALSE(control->isDisabled());
   }
-  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false); }
   std::unique_ptr<CShowingControl> control;
 };
 
@@ -183,7 +183,7 @@ TEST_F(EngineTest, NumberLinkedElsewhereIsRefusedSilently) {
   CHubBinding& hub = ctltest::hub();
   CShowingControl other;
   ASSERT_FALSE(other.isDisabled());
-  other.setParameter(RowClient(1), 5.0f, 0, false, false);
+  other.setParameter(RowClient(1), 5.0f, 0, false);
   ASSERT_TRUE(hub.clientLinked(4));
   const int owner = hub.clientOwner(4);
   // The other Control's table reached this one: number 5 is shown taken in every row.
@@ -199,7 +199,7 @@ TEST_F(EngineTest, NumberLinkedElsewhereIsRefusedSilently) {
   EXPECT_TRUE(hub.clientLinked(4));
   // The same number again in the row that holds it is refused the same way.
   other.shown.clear();
-  other.setParameter(RowClient(1), 5.0f, 0, false, false);
+  other.setParameter(RowClient(1), 5.0f, 0, false);
   EXPECT_TRUE(other.shown.empty());
 }
 
@@ -242,8 +242,8 @@ TEST_F(EngineTest, DestructionUnlinksEveryRowAndLeavesTheHub) {
   const int controls = hub.controlCount();
   {
     CShowingControl other;
-    other.setParameter(RowClient(0), 40.0f, 0, false, false);
-    other.setParameter(RowClient(7), 41.0f, 0, false, false);
+    other.setParameter(RowClient(0), 40.0f, 0, false);
+    other.setParameter(RowClient(7), 41.0f, 0, false);
     EXPECT_EQ(hub.controlCount(), controls + 1);
   }
   EXPECT_EQ(hub.controlCount(), controls);
@@ -259,7 +259,7 @@ TEST_F(EngineTest, DestructionWaitsForAClientStillInsideItsCall) {
   CHubBinding& hub = ctltest::hub();
   auto other = std::make_unique<CShowingControl>();
   other->setLinkWaitMs(20);
-  other->setParameter(RowClient(0), 43.0f, 0, false, false);
+  other->setParameter(RowClient(0), 43.0f, 0, false);
   hub.setClientBusy(42, true);
   std::atomic<bool> destroyed{false};
   std::thread ui([&] {
@@ -288,13 +288,13 @@ TEST(EngineLimits, SeventeenthControlIsDisabled) {
   EXPECT_EQ(data, nullptr);
   const std::vector<std::uint8_t> chunk = ctltest::chunkOf(*controls[0]);
   EXPECT_EQ(extra.setChunk(chunk.data(), static_cast<int>(chunk.size()), false), 0);
-  extra.setParameter(Page, 2.0f, 0, false, false);
+  extra.setParameter(Page, 2.0f, 0, false);
   int w = 0, h = 0;
   extra.getWindowSizeHint(&w, &h);
   EXPECT_EQ(w, 868);
   EXPECT_EQ(h, 596);
   // A disabled Control has no number to link with.
-  extra.setParameter(RowClient(0), 50.0f, 0, false, false);
+  extra.setParameter(RowClient(0), 50.0f, 0, false);
   EXPECT_EQ(extra.getParameter(RowClient(0), false), 0.0f);
   EXPECT_FALSE(ctltest::hub().clientLinked(49));
   ctltest::Block in = ctltest::signalBlock(2, 64);

@@ -25,7 +25,7 @@ constexpr int kFrames = 128;
 class RowProcess : public ::testing::Test {
  protected:
   void SetUp() override { control = std::make_unique<CPlugin>(-1, -1); }
-  void set(CPlugin& c, int index, float value) { c.setParameter(index, value, 0, false, false); }
+  void set(CPlugin& c, int index, float value) { c.setParameter(index, value, 0, false); }
   // The Control's own track, one block of the test signal starting at frame `offset`.
   Block own(CPlugin& c, int offset) {
     Block in = ctltest::signalBlock(2, kFrames, offset);

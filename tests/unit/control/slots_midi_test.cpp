@@ -36,7 +36,7 @@ class SlotTest : public ::testing::Test {
     gain = control->rowPlugin(0);
     control->shown.clear();
   }
-  void set(int index, float value) { control->setParameter(index, value, 0, false, false); }
+  void set(int index, float value) { control->setParameter(index, value, 0, false); }
   float slot(int k) { return control->getParameter(SlotParam(k), false); }
   void midi(const MidiEventRecord& record) { control->handleMidiBlock(&record, 1); }
   std::unique_ptr<CShowingControl> control;
@@ -292,7 +292,7 @@ using ctltest::CShowingControl;
 TEST(RowDisplay, UpdateDisplayShowsTheSlotsAgainAndRebuildsTheRowOnlyForNewNames) {
   auto control = std::make_unique<CShowingControl>();
   ASSERT_EQ(control->loadRow(2, ctltest::fixturePath("fx_hostquery").c_str(), false), kHostedOk);
-  control->setParameter(SlotTarget(SlotOf(2, 4)), 1.0f, 0, false, false);
+  control->setParameter(SlotTarget(SlotOf(2, 4)), 1.0f, 0, false);
   // What the editor lists.
   control->getParamNames(2);
   control->getProgramNames(2);

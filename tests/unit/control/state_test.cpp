@@ -36,7 +36,7 @@ std::size_t rowAt(int r) {
 }
 
 void set(CPlugin& c, int index, float value) {
-  c.setParameter(index, value, 0, false, false);
+  c.setParameter(index, value, 0, false);
 }
 
 int restore(CPlugin& c, const Bytes& chunk, std::size_t size) {

@@ -57,12 +57,11 @@ TEST(ControlStress, RowsChangeWhileClientsAndTheTrackProcess) {
   };
   for (int r = 0; r < 4; ++r) loadHalfGain(r);
   for (int i = 0; i < 3; ++i) {
-    control.setParameter(RowClient(i), static_cast<float>(clients[i]->number() + 1), 0, false,
-                         false);
-    control.setParameter(RowMidiSource(i), i == 2 ? 2.0f : 1.0f, 0, false, false);
+    control.setParameter(RowClient(i), static_cast<float>(clients[i]->number() + 1), 0, false);
+    control.setParameter(RowMidiSource(i), i == 2 ? 2.0f : 1.0f, 0, false);
   }
-  control.setParameter(RowOnControl(3), 1.0f, 0, false, false);
-  control.setParameter(RowMidiSource(3), 1.0f, 0, false, false);
+  control.setParameter(RowOnControl(3), 1.0f, 0, false);
+  control.setParameter(RowMidiSource(3), 1.0f, 0, false);
 
   std::atomic<bool> done{false};
   std::atomic<int> badBlocks{0};
@@ -110,17 +109,14 @@ TEST(ControlStress, RowsChangeWhileClientsAndTheTrackProcess) {
         control.unloadRow(r);
         loadHalfGain(r);
         break;
-      case 2:
-        control.setParameter(RowOnControl(2), (n / 5) % 2 ? 1.0f : 0.0f, 0, false, false);
-        break;
+      case 2: control.setParameter(RowOnControl(2), (n / 5) % 2 ? 1.0f : 0.0f, 0, false); break;
       case 3:
         // Relinking waits for the Client to be out of its call.
-        control.setParameter(RowClient(0), 0.0f, 0, false, false);
-        control.setParameter(RowClient(0), static_cast<float>(clients[0]->number() + 1), 0, false,
-                             false);
+        control.setParameter(RowClient(0), 0.0f, 0, false);
+        control.setParameter(RowClient(0), static_cast<float>(clients[0]->number() + 1), 0, false);
         break;
       case 4:
-        control.setParameter(Bypass(1), (n / 5) % 2 ? 1.0f : 0.0f, 0, false, false);
+        control.setParameter(Bypass(1), (n / 5) % 2 ? 1.0f : 0.0f, 0, false);
         control.setSuspended(true);
         control.setSuspended(false);
         break;

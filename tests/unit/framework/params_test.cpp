@@ -102,13 +102,13 @@ TEST(PluginParameters, FlagsDefaultToEnabledAndAutomatableBeyondTheirArrays) {
 
 TEST(PluginParameters, ValuesAreStoredInTheCurrentProgramInTheFormGiven) {
   fwtest::CTestPlugin plugin;
-  plugin.setParameter(0, 0.3f, CParamBase::kPlainValue, false, true);
+  plugin.setParameter(0, 0.3f, CParamBase::kPlainValue, true);
   EXPECT_EQ(plugin.getParameter(0, true), 0.3f);
   EXPECT_EQ(plugin.bank()->currentProgram()->getValue(0), 0.3f);
-  plugin.setParameter(0, 0.6f, CParamBase::kHostValue, false, false);
+  plugin.setParameter(0, 0.6f, CParamBase::kHostValue, false);
   EXPECT_EQ(plugin.bank()->currentProgram()->getValue(0), 0.3f);
   // The program holds one value: parameter 1 is stored in the parameter only.
-  plugin.setParameter(1, 0.9f, CParamBase::kHostValue, false, true);
+  plugin.setParameter(1, 0.9f, CParamBase::kHostValue, true);
   EXPECT_EQ(plugin.bank()->currentProgram()->getNumValues(), 1);
   EXPECT_EQ(plugin.getParameter(1, false), 0.9f);
 }
@@ -131,14 +131,14 @@ class CInterruptedBank : public CProgramBank {
 TEST(ProgramChange, ParameterChangeArrivingWhileAProgramIsAppliedIsIgnored) {
   fwtest::CTestPlugin plugin;
   plugin.replaceBank(new CInterruptedBank(plugin.getParamContainer(), [&] {
-    plugin.setParameter(1, 0.8f, CParamBase::kHostValue, false, true);
-    plugin.setParameterValue(2, 0.8f, CParamBase::kHostValue, false, true);
+    plugin.setParameter(1, 0.8f, CParamBase::kHostValue, true);
+    plugin.setParameterValue(2, 0.8f, CParamBase::kHostValue, true);
   }));
   plugin.setProgram(0);
   EXPECT_EQ(plugin.getParameter(0, false), 1.0f);  // the program's value
   EXPECT_EQ(plugin.getParameter(1, false), 0.0f);  // the change during the program: ignored
   EXPECT_EQ(plugin.getParameter(2, false), 0.0f);
-  plugin.setParameter(1, 0.8f, CParamBase::kHostValue, false, true);
+  plugin.setParameter(1, 0.8f, CParamBase::kHostValue, true);
   EXPECT_EQ(plugin.getParameter(1, false), 0.8f);  // and taken again afterwards
 }
 
@@ -152,12 +152,12 @@ class CControlInProgramChange : public CPlugin {
 TEST(ProgramChange, ControlIgnoresSwitchesAndSlotsChangedDuringAProgramChange) {
   CControlInProgramChange control;
   control.setLock(true);
-  control.setParameter(3, 1.0f, 0, false, true);
-  control.setParameter(20, 0.5f, 0, false, true);
+  control.setParameter(3, 1.0f, 0, true);
+  control.setParameter(20, 0.5f, 0, true);
   control.setLock(false);
   EXPECT_EQ(control.getParameter(3, false), 0.0f);
   EXPECT_EQ(control.getParameter(20, false), 0.0f);
-  control.setParameter(3, 1.0f, 0, false, true);
+  control.setParameter(3, 1.0f, 0, true);
   EXPECT_EQ(control.getParameter(3, false), 1.0f);
 }
 
@@ -169,7 +169,7 @@ TEST(Programs, BankAnswersItsOneProgramAndAppliesIt) {
   EXPECT_FALSE(plugin.getProgramNameIndexed(0, -1, text));
   EXPECT_TRUE(plugin.getProgramNameIndexed(7, 0, text));  // the category is ignored
   EXPECT_STREQ(text, "default");
-  plugin.setParameter(2, 0.5f, 0, false, false);
+  plugin.setParameter(2, 0.5f, 0, false);
   plugin.setProgram(0);
   EXPECT_EQ(plugin.getParameter(0, false), 1.0f);
   EXPECT_EQ(plugin.getParameter(2, false), 0.0f);  // beyond the program's values: 0
@@ -187,8 +187,8 @@ TEST(Programs, BankAnswersItsOneProgramAndAppliesIt) {
 
 TEST(AllParameterValues, FillsTheBufferOnlyWhenTheCountMatchesItsKind) {
   fwtest::CTestPlugin plugin;  // 4 parameters, 6 identifiers
-  plugin.setParameter(0, 0.1f, 0, false, false);
-  plugin.setParameter(3, 0.4f, 0, false, false);
+  plugin.setParameter(0, 0.1f, 0, false);
+  plugin.setParameter(3, 0.4f, 0, false);
   std::int32_t buffer[16];
   auto value = [&](int word) {
     float v;

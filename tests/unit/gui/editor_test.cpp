@@ -164,7 +164,7 @@ TEST_F(EditorTest, ParameterMessageRecordIsReportedAsAParameterChange) {
 }
 
 TEST_F(EditorTest, RefreshAllReportsEveryParameterOrEveryIdentifier) {
-  plugin->setParameter(1, 0.5f, 0, false, false);
+  plugin->setParameter(1, 0.5f, 0, false);
   EXPECT_TRUE(editor->refreshAllParameters());
   ASSERT_EQ(editor->changes.size(), 4u);
   EXPECT_EQ(editor->changes[1], (std::pair<int, float>{1, 0.5f}));
@@ -193,7 +193,7 @@ TEST_F(EditorTest, AutomationGesturesAreAskedOnlyForAutomatableHostParameters) {
 }
 
 TEST_F(EditorTest, ForwardersReachThePluginObject) {
-  editor->setParameterValue(2, 0.25f, 1, false, false);
+  editor->setParameterValue(2, 0.25f, 1, false);
   EXPECT_EQ(plugin->getParameter(2, true), 0.25f);
   editor->setParameterFlags(3, 1);
   EXPECT_EQ(editor->getParameterFlags(3), 1);
