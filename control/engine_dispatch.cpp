@@ -26,7 +26,7 @@ void CPlugin::setParameter(int index, float value, int mode, bool storeInProgram
 
 void CPlugin::setEngineParameter(IndexPlace place, int index, float value) {
   const int i = place.offset;
-  switch (spec(place.range).engine) {
+  switch (rangeInfo(place.range).engine) {
     case EngineDoes::kNothing:
     case EngineDoes::kHostSwitch:
     case EngineDoes::kHostSlot:

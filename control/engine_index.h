@@ -100,7 +100,7 @@ enum class Range : std::uint8_t {
 };
 constexpr int kRangeCount = static_cast<int>(Range::kCount);
 
-struct RangeSpec {
+struct RangeInfo {
   const char* name;
   int first;
   int count;
@@ -108,7 +108,7 @@ struct RangeSpec {
   EditorShows editor;
 };
 
-constexpr RangeSpec kRanges[kRangeCount] = {
+constexpr RangeInfo kRanges[kRangeCount] = {
 #define LUMO_RANGE_SPEC(name, first, count, engine, editor) \
   {#name, first, count, EngineDoes::engine, EditorShows::editor},
 #define LUMO_RANGE_SPEC_ONE(name, first, engine, editor) \
@@ -118,14 +118,14 @@ constexpr RangeSpec kRanges[kRangeCount] = {
 #undef LUMO_RANGE_SPEC_ONE
 };
 
-constexpr const RangeSpec& spec(Range range) {
+constexpr const RangeInfo& rangeInfo(Range range) {
   return kRanges[static_cast<int>(range)];
 }
 
 // One past the highest index of any range.
 constexpr int indexSpaceSize() {
   int end = 0;
-  for (const RangeSpec& r : kRanges) end = r.first + r.count > end ? r.first + r.count : end;
+  for (const RangeInfo& r : kRanges) end = r.first + r.count > end ? r.first + r.count : end;
   return end;
 }
 constexpr int kIndexSpace = indexSpaceSize();
@@ -172,8 +172,8 @@ constexpr RangeMap makeRangeMap() {
 constexpr bool rangesOverlap() {
   for (int a = 0; a < kRangeCount; ++a) {
     for (int b = a + 1; b < kRangeCount; ++b) {
-      const RangeSpec& x = kRanges[a];
-      const RangeSpec& y = kRanges[b];
+      const RangeInfo& x = kRanges[a];
+      const RangeInfo& y = kRanges[b];
       if (x.first < y.first + y.count && y.first < x.first + x.count) return true;
     }
   }
@@ -190,7 +190,7 @@ constexpr IndexPlace placeOf(int index) {
   if (index < 0 || index >= kIndexSpace) return {Range::kNone, -1};
   const Range range = index_helpers::kRangeMap.of[index];
   if (range == Range::kNone) return {Range::kNone, -1};
-  return {range, index - spec(range).first};
+  return {range, index - rangeInfo(range).first};
 }
 
 static_assert(!index_helpers::rangesOverlap(), "two ranges of the index space overlap");

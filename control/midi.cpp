@@ -26,7 +26,7 @@ void CPlugin::setMidiSetting(IndexPlace place, int index, float value) {
   const bool on = value >= 0.5f;
   // A slot's entry in the MIDI map is its number, a bypass switch's follows the 64 slots.
   const int k = place.offset;
-  const int entry = spec(place.range).count == kSlots ? k : kSlots + k;
+  const int entry = rangeInfo(place.range).count == kSlots ? k : kSlots + k;
   SlotState* slot = entry < kSlots ? &mRows[k / kSlotsPerRow].slots[k % kSlotsPerRow] : nullptr;
   Row* rw = entry < kSlots ? nullptr : &mRows[k];
   switch (place.range) {

@@ -46,7 +46,7 @@ int entryNumber(const std::string& text, int maximum) {
 constexpr bool tabsInTable() {
   for (const PageSpec& page : kPages) {
     for (int tag : page.tabTags) {
-      if (spec(placeOf(tag).range).editor != EditorShows::kTab) return false;
+      if (rangeInfo(placeOf(tag).range).editor != EditorShows::kTab) return false;
     }
   }
   return true;
@@ -91,7 +91,7 @@ void CControlEditor::valueChanged(int tag, float value) {
   if (!isOpen() || mTooManyInstances || !mControl) return;
   const IndexPlace place = placeOf(tag);
   if (place.range == Range::kNone) return;
-  switch (spec(place.range).editor) {
+  switch (rangeInfo(place.range).editor) {
     case EditorShows::kTab: tabChosen(tag); return;
     case EditorShows::kToggle:
       if (place.range == Range::RowEditor || place.range == Range::KnobsEditor) {
@@ -198,7 +198,7 @@ void CControlEditor::apply(int index, float value) {
   const IndexPlace place = placeOf(index);
   if (place.range == Range::kNone) return;
   const Shown shown = widgetsOf(place);
-  switch (spec(place.range).editor) {
+  switch (rangeInfo(place.range).editor) {
     case EditorShows::kSlot: applySlot(place.offset, value); return;
     case EditorShows::kToggle:
       // An editor window is open or not, whatever the value says in between.
